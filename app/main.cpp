@@ -1,0 +1,196 @@
+// streetpaint: runs a scene, headless (tests, autoplay, benchmarks) or in a window.
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "app/SampleTypes.h"
+#include "engine/core/Engine.h"
+#include "engine/core/HeadlessWorld.h"
+
+namespace
+{
+constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_SCENE = 3;
+constexpr int EXIT_SCENE_PROBLEMS = 4;
+
+struct Options
+{
+    bool headless = false;
+    std::string scene = "Sample";
+    int frames = 600;
+    float dt = 1.0f / 60.0f;
+    uint64_t seed = 1;
+    std::string dataDir;
+    std::string assetsDir;
+    std::string dumpFile;
+    std::set<uint64_t> dumpFrames;
+};
+
+void Usage(FILE* to)
+{
+    std::fprintf(to,
+                 "usage: streetpaint [--headless] [--scene NAME] [--frames N] [--dt SECONDS] [--seed S]\n"
+                 "                   [--data-dir DIR] [--assets DIR] [--dump FILE --dump-frames 10,120,600]\n");
+}
+
+template <class T>
+bool ParseNumber(std::string_view text, T& out)
+{
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+
+bool ParseFrameList(std::string_view text, std::set<uint64_t>& out)
+{
+    while (!text.empty()) {
+        const size_t comma = text.find(',');
+        uint64_t frame = 0;
+        if (!ParseNumber(text.substr(0, comma), frame))
+            return false;
+        out.insert(frame);
+        text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
+    }
+    return !out.empty();
+}
+
+// Returns -1 when the options are fine, else the exit code.
+int ParseOptions(int argc, char** argv, Options& o)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&](std::string_view& out) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "streetpaint: %s needs a value\n", argv[i]);
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string_view v;
+        if (arg == "--headless") {
+            o.headless = true;
+        } else if (arg == "--help" || arg == "-h") {
+            Usage(stdout);
+            return 0;
+        } else if (arg == "--scene") {
+            if (!value(v))
+                return EXIT_USAGE;
+            o.scene = v;
+        } else if (arg == "--frames") {
+            if (!value(v) || !ParseNumber(v, o.frames) || o.frames < 0) {
+                std::fprintf(stderr, "streetpaint: --frames takes a whole number of 0 or more\n");
+                return EXIT_USAGE;
+            }
+        } else if (arg == "--dt") {
+            if (!value(v) || !ParseNumber(v, o.dt) || !(o.dt > 0.0f) || o.dt > 1.0f) {
+                std::fprintf(stderr, "streetpaint: --dt takes seconds per frame, above 0 and at most 1\n");
+                return EXIT_USAGE;
+            }
+        } else if (arg == "--seed") {
+            if (!value(v) || !ParseNumber(v, o.seed)) {
+                std::fprintf(stderr, "streetpaint: --seed takes a whole number\n");
+                return EXIT_USAGE;
+            }
+        } else if (arg == "--data-dir") {
+            if (!value(v))
+                return EXIT_USAGE;
+            o.dataDir = v;
+        } else if (arg == "--assets") {
+            if (!value(v))
+                return EXIT_USAGE;
+            o.assetsDir = v;
+        } else if (arg == "--dump") {
+            if (!value(v))
+                return EXIT_USAGE;
+            o.dumpFile = v;
+        } else if (arg == "--dump-frames") {
+            if (!value(v) || !ParseFrameList(v, o.dumpFrames)) {
+                std::fprintf(stderr, "streetpaint: --dump-frames takes frame numbers like 10,120,600\n");
+                return EXIT_USAGE;
+            }
+        } else {
+            std::fprintf(stderr, "streetpaint: unknown option '%s'\n", argv[i]);
+            Usage(stderr);
+            return EXIT_USAGE;
+        }
+    }
+    if (!o.dumpFile.empty() && o.dumpFrames.empty())
+        o.dumpFrames.insert(static_cast<uint64_t>(o.frames));
+    return -1;
+}
+
+bool WriteDump(const std::string& file, const Json& dumps)
+{
+    const std::string temp = file + ".tmp";
+    {
+        std::ofstream out(temp);
+        if (!out)
+            return false;
+        out << dumps.dump(2) << '\n';
+        if (!out)
+            return false;
+    }
+    return std::rename(temp.c_str(), file.c_str()) == 0;
+}
+
+void RegisterAllTypes()
+{
+    RegisterSampleTypes();
+}
+
+int RunHeadless(const Options& o)
+{
+    HeadlessWorld world(o.dt);
+    const SceneLoadReport report = world.LoadScene(o.scene);
+    if (!report.loaded) {
+        std::fprintf(stderr, "streetpaint: scene '%s' could not be loaded: %s\n", o.scene.c_str(),
+                     report.error.c_str());
+        return EXIT_SCENE;
+    }
+    Json dumps = Json::object();
+    dumps["scene"] = o.scene;
+    dumps["seed"] = o.seed;
+    dumps["frames"] = Json::array();
+    for (int frame = 1; frame <= o.frames; ++frame) {
+        world.Step(1);
+        if (!o.dumpFile.empty() && o.dumpFrames.count(static_cast<uint64_t>(frame))) {
+            dumps["frames"].push_back(world.Dump());
+            if (!WriteDump(o.dumpFile, dumps)) {
+                std::fprintf(stderr, "streetpaint: cannot write the dump to '%s'\n", o.dumpFile.c_str());
+                return EXIT_USAGE;
+            }
+        }
+    }
+    std::printf("streetpaint: ran scene '%s' headless for %d frames (%.2f game seconds), %d objects\n",
+                o.scene.c_str(), o.frames, world.Time().time, world.ObjectCount());
+    if (report.problems > 0) {
+        std::fprintf(stderr, "streetpaint: scene '%s' loaded with %d problem(s); see the log above\n",
+                     o.scene.c_str(), report.problems);
+        return EXIT_SCENE_PROBLEMS;
+    }
+    return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (const int code = ParseOptions(argc, argv, options); code >= 0)
+        return code;
+    if (!options.assetsDir.empty())
+        Assets::SetRoot(options.assetsDir);
+    if (!options.dataDir.empty())
+        Paths::SetPersistentDataPath(options.dataDir);
+    Random::Seed(options.seed);
+    RegisterAllTypes();
+    if (!options.headless)
+        std::fprintf(stderr, "streetpaint: this build has no window yet; running headless\n");
+    return RunHeadless(options);
+}

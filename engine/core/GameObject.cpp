@@ -1,0 +1,199 @@
+#include "engine/core/GameObject.h"
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/core/World.h"
+
+GameObject::GameObject(std::string name) : name(std::move(name)) {}
+
+GameObject::~GameObject() = default;
+
+void GameObject::SetLayer(int value)
+{
+    if (value < 0 || value > 31) {
+        Log::Warning("object '%s': layer %d is outside 0..31; kept %d", name.c_str(), value, layer);
+        return;
+    }
+    layer = value;
+}
+
+void GameObject::SetActive(bool value)
+{
+    World::Current().SetObjectActive(*this, value);
+}
+
+GameObject* GameObject::Root()
+{
+    GameObject* o = this;
+    while (o->parent)
+        o = o->parent;
+    return o;
+}
+
+void GameObject::SetParent(GameObject* newParent, bool keepWorld)
+{
+    if (newParent == parent || newParent == this || destroyed)
+        return;
+    if (newParent && newParent->IsChildOf(*this)) {
+        Log::Warning("object '%s': cannot be placed under its own child '%s'", name.c_str(),
+                     newParent->name.c_str());
+        return;
+    }
+    const Vector3 worldPosition = Position();
+    const Quaternion worldRotation = Rotation();
+    World::Current().Reparent(*this, newParent);
+    if (keepWorld)
+        SetPositionAndRotation(worldPosition, worldRotation);
+}
+
+GameObject* GameObject::FindChild(std::string_view path) const
+{
+    const GameObject* at = this;
+    while (!path.empty()) {
+        const size_t slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        const GameObject* next = nullptr;
+        for (const GameObject* child : at->children)
+            if (!child->destroyed && child->name == part) {
+                next = child;
+                break;
+            }
+        if (!next)
+            return nullptr;
+        at = next;
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    }
+    return const_cast<GameObject*>(at);
+}
+
+bool GameObject::IsChildOf(const GameObject& other) const
+{
+    for (const GameObject* o = this; o; o = o->parent)
+        if (o == &other)
+            return true;
+    return false;
+}
+
+void GameObject::KeepAcrossScenes()
+{
+    World::Current().KeepAcrossScenes(*this);
+}
+
+bool GameObject::KeptAcrossScenes() const
+{
+    return scene && scene->IsPersistent();
+}
+
+Vector3 GameObject::Position() const
+{
+    Vector3 p = localPosition;
+    for (const GameObject* o = parent; o; o = o->parent)
+        p = o->localRotation * Vector3::Scale(o->localScale, p) + o->localPosition;
+    return p;
+}
+
+Quaternion GameObject::Rotation() const
+{
+    Quaternion r = localRotation;
+    for (const GameObject* o = parent; o; o = o->parent)
+        r = o->localRotation * r;
+    return r;
+}
+
+Vector3 GameObject::LossyScale() const
+{
+    Vector3 s = localScale;
+    for (const GameObject* o = parent; o; o = o->parent)
+        s = Vector3::Scale(o->localScale, s);
+    return s;
+}
+
+void GameObject::SetPosition(Vector3 p)
+{
+    localPosition = parent ? parent->InverseTransformPoint(p) : p;
+}
+
+void GameObject::SetRotation(Quaternion r)
+{
+    localRotation = (parent ? parent->Rotation().Inverse() * r : r).Normalized();
+}
+
+void GameObject::SetPositionAndRotation(Vector3 p, Quaternion r)
+{
+    SetPosition(p);
+    SetRotation(r);
+}
+
+void GameObject::LookAt(Vector3 target, Vector3 up)
+{
+    const Vector3 dir = target - Position();
+    if (dir.SqrMagnitude() > 1e-12f)
+        SetRotation(Quaternion::LookRotation(dir, up));
+}
+
+Matrix4 GameObject::LocalToWorld() const
+{
+    Matrix4 m = Matrix4::TRS(localPosition, localRotation, localScale);
+    for (const GameObject* o = parent; o; o = o->parent)
+        m = Matrix4::TRS(o->localPosition, o->localRotation, o->localScale) * m;
+    return m;
+}
+
+Vector3 GameObject::TransformPoint(Vector3 local) const
+{
+    Vector3 p = localRotation * Vector3::Scale(localScale, local) + localPosition;
+    for (const GameObject* o = parent; o; o = o->parent)
+        p = o->localRotation * Vector3::Scale(o->localScale, p) + o->localPosition;
+    return p;
+}
+
+Vector3 GameObject::InverseTransformPoint(Vector3 world) const
+{
+    return LocalToWorld().Inverse().MultiplyPoint(world);
+}
+
+Component* GameObject::AddComponent(const TypeInfo& type)
+{
+    if (!type.createComponent) {
+        Log::Warning("object '%s': type '%s' cannot be added as a component", name.c_str(), type.name.c_str());
+        return nullptr;
+    }
+    return Attach(type.createComponent(), type);
+}
+
+Component* GameObject::Attach(std::unique_ptr<Component> c, const TypeInfo& type)
+{
+    Component* raw = c.get();
+    raw->owner = this;
+    raw->type = &type;
+    components.push_back(std::move(c));
+    componentList.push_back(raw);
+    World::Current().ComponentAttached(*raw);
+    return raw;
+}
+
+void GameObject::SendMessage(const MessageId& message, const MessageArg& arg) const
+{
+    if (!activeInHierarchy || destroyed)
+        return;
+    // Receivers may add or remove components: walk the list as it stood.
+    const size_t count = componentList.size();
+    for (size_t i = 0; i < count && i < componentList.size(); ++i) {
+        Component* c = componentList[i];
+        if (c->destroyed)
+            continue;
+        const MethodInfo* method = c->type->FindMethod(message.hash);
+        if (!method)
+            continue;
+        if (method->argType && method->argType != arg.type) {
+            Log::WarningOnce("message '%s' to '%s': receiver on %s takes another argument", message.name,
+                             name.c_str(), c->type->name.c_str());
+            continue;
+        }
+        method->invoke(*c, method->argType ? arg : MessageArg{});
+        if (destroyed)
+            return;
+    }
+}
