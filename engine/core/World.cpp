@@ -528,6 +528,7 @@ void World::DestroyNow(GameObject& o)
         }
     };
     Walk::Kill(*this, o);
+    objectsDestroyed = true;
     if (o.parent)
         std::erase(o.parent->children, &o);
     else
@@ -548,11 +549,12 @@ void World::DestroyComponentNow(Component& c)
     if (c.alive)
         c.OnDestroyed();
     c.MarkDestroyed();
+    componentsDestroyed = true;
 }
 
 void World::FreeDestroyed()
 {
-    if (iterating > 0)
+    if (iterating > 0 || (!componentsDestroyed && !objectsDestroyed))
         return;
     // Components destroyed on their own leave their object's lists now.
     for (auto& o : objects) {
@@ -569,10 +571,7 @@ void World::FreeDestroyed()
                 componentGraveyard.push_back(std::move(c));
         std::erase(o->components, nullptr);
     }
-    bool anyObject = false;
-    for (auto& o : objects)
-        anyObject = anyObject || o->destroyed;
-    if (anyObject) {
+    if (objectsDestroyed) {
         for (auto& o : objects)
             if (o->destroyed)
                 graveyard.push_back(std::move(o));
@@ -580,6 +579,7 @@ void World::FreeDestroyed()
     }
     graveyard.clear();
     componentGraveyard.clear();
+    componentsDestroyed = objectsDestroyed = false;
 }
 
 GameObject* World::FindObject(std::string_view name) const

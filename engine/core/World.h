@@ -202,6 +202,8 @@ private:
     RoutineId nextRoutineId = 1;
     bool inFrame = false;
     int lastLoadProblems = 0;
+    bool objectsDestroyed = false;     // since the last FreeDestroyed
+    bool componentsDestroyed = false;
     float fixedAccumulator = 0.0f;
     World* previous = nullptr;
 };
