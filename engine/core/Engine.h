@@ -1,6 +1,7 @@
 #pragma once
 // Everything game code needs from the engine core.
 
+#include "engine/core/Application.h"
 #include "engine/core/Assets.h"
 #include "engine/core/Component.h"
 #include "engine/core/EventList.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Recorder.h"
-#include "TempDir.h"
+#include "support/TempDir.h"
 
 namespace
 {

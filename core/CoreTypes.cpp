@@ -1,0 +1,22 @@
+#include "core/CoreTypes.h"
+
+#include "core/DataHandler.h"
+#include "core/RuntimeResources.h"
+#include "engine/core/TypeRegistry.h"
+
+void RegisterCoreTypes()
+{
+    RegisterRuntimeResourcesTypes();
+    RegisterComponent<DataHandler>("DataHandler")
+        .Order(-1000)  // before the menus and missions that read progress
+        .Field("selectedCharacterIndex", &DataHandler::selectedCharacterIndex)
+        .Field("selectedWeaponIndex", &DataHandler::selectedWeaponIndex)
+        .Field("selectedLevelIndex", &DataHandler::selectedLevelIndex)
+        .Method("Save", &DataHandler::Save)
+        .Method("Load", &DataHandler::Load)
+        .Method("ShowAd", &DataHandler::ShowAd)
+        .Method("ShowRewardedAd", &DataHandler::ShowRewardedAd)
+        .Method("LogStart", &DataHandler::LogStart)
+        .Method("LogComplete", &DataHandler::LogComplete)
+        .Method("LogFailed", &DataHandler::LogFailed);
+}
