@@ -272,6 +272,12 @@ void World::InsertInHookLists(Component& c)
 
 void World::RemoveFromHookLists(Component& c)
 {
+    if (bulkDestroy) {
+        // A whole scene is going: one sweep at the end instead of a search per component.
+        for (bool& dirty : hookDirty)
+            dirty = true;
+        return;
+    }
     for (int list = 0; list < 3; ++list) {
         for (Component*& e : hookLists[list])
             if (e == &c) {
@@ -286,7 +292,8 @@ void World::CompactHookLists()
 {
     for (int list = 0; list < 3; ++list) {
         if (hookDirty[list]) {
-            std::erase(hookLists[list], nullptr);
+            std::erase_if(hookLists[list], [](const Component* c) { return !c || c->destroyed; });
+            std::erase_if(hookAdds[list], [](const Component* c) { return c->destroyed; });
             hookDirty[list] = false;
         }
         if (!hookAdds[list].empty()) {
@@ -938,9 +945,13 @@ void World::UnloadScenes()
         for (auto& [key, system] : systems)
             system->SceneUnloading(*scene);
         const std::vector<GameObject*> roots = scene->roots;
+        bulkDestroy = true;
         for (GameObject* root : roots)
             DestroyNow(*root);
+        bulkDestroy = false;
     }
+    if (iterating == 0)
+        CompactHookLists();
     std::erase_if(scenes, [](const std::unique_ptr<Scene>& s) { return !s->persistent; });
     FreeDestroyed();
 }

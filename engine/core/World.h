@@ -204,6 +204,7 @@ private:
     int lastLoadProblems = 0;
     bool objectsDestroyed = false;     // since the last FreeDestroyed
     bool componentsDestroyed = false;
+    bool bulkDestroy = false;          // unloading a scene: hook lists are swept once
     float fixedAccumulator = 0.0f;
     World* previous = nullptr;
 };
