@@ -122,6 +122,31 @@ const char* JsonKindName(const Json& v)
     }
 }
 
+Json FieldValue(const Component& component, std::string_view field)
+{
+    const FieldInfo* f = component.Type().FindField(field);
+    if (!f)
+        return nullptr;
+    SaveContext save;
+    return f->write(&component, save);
+}
+
+bool SetFieldValue(Component& component, std::string_view field, const Json& value)
+{
+    const FieldInfo* f = component.Type().FindField(field);
+    LoadContext ctx("set by code");
+    ctx.object = component.Owner().Name();
+    ctx.component = component.TypeName();
+    ctx.field = std::string(field);
+    if (!f) {
+        ctx.Problem(LogLevel::Warning, "%s has no such field", component.TypeName());
+        return false;
+    }
+    const bool ok = f->read(&component, value, ctx);
+    ctx.RunFixups();
+    return ok && ctx.problems == 0;
+}
+
 bool ReadRecordFields(const TypeInfo& type, void* self, const Json& value, LoadContext& ctx)
 {
     if (!value.is_object()) {

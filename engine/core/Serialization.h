@@ -68,6 +68,11 @@ struct FieldScope
 };
 
 const char* JsonKindName(const Json& v);
+
+// A registered field of a component as data (null when the type has no such field), and
+// setting one from data as a scene would; for tests, tools and the dump.
+Json FieldValue(const Component& component, std::string_view field);
+bool SetFieldValue(Component& component, std::string_view field, const Json& value);
 bool ReadRecordFields(const TypeInfo& type, void* self, const Json& value, LoadContext& ctx);
 Json WriteRecordFields(const TypeInfo& type, const void* self, SaveContext& ctx);
 

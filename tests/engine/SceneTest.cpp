@@ -119,6 +119,11 @@ TEST(SceneData, LoadsFieldsReferencesAndEventLists)
     EXPECT_EQ(frame->Position(), Vector3(1, 2, 3));
     EXPECT_EQ(frame->Rotation(), Quaternion::Euler(0, 90, 0));
     EXPECT_EQ(world.ActiveScene().Name(), "Doors");
+    EXPECT_EQ(FieldValue(*front, "label"), "front door");
+    EXPECT_TRUE(SetFieldValue(*front, "speed", 4.0));
+    EXPECT_FLOAT_EQ(front->speed, 4.0f);
+    EXPECT_FALSE(SetFieldValue(*front, "speed", "quick"));
+    EXPECT_FLOAT_EQ(front->speed, 4.0f);
 
     GameObject* lamp = front->hud[1];
     EXPECT_FALSE(lamp->ActiveSelf());
