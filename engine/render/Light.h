@@ -1,0 +1,36 @@
+#pragma once
+// Lights: the directional sun (and moon) shine along their object's forward; point
+// lights fall off to nothing at their range.
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/Serialization.h"
+
+enum class LightType
+{
+    Directional,
+    Point,
+};
+
+class Light : public Component
+{
+public:
+    LightType type = LightType::Directional;
+    Color color = Color::White;
+    float intensity = 1.0f;
+    float range = 10.0f;  // metres, point lights
+
+    Vector3 Direction() const;  // where a directional light shines
+
+protected:
+    void OnEnabled() override;
+    void OnDisabled() override;
+};
+
+// Scene data: "type": "Directional" or "Point".
+template <>
+struct FieldTraits<LightType>
+{
+    static bool Read(const Json& v, LightType& out, LoadContext& ctx);
+    static Json Write(const LightType& value, SaveContext& ctx);
+};

@@ -1,0 +1,5 @@
+#pragma once
+// Registers the render components for scene data: MeshRenderer, TrailRenderer, Camera,
+// Light, RenderEnvironment, ReflectionProbe, ParticleSystem, HumanoidFigure, CircleWalker.
+
+void RegisterRenderTypes();

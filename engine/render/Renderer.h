@@ -1,0 +1,61 @@
+#pragma once
+// Things that draw in the 3D pass. A renderer holds a shared material; asking for
+// its own material makes a private copy once, so changes to it touch no other renderer.
+// Hiding a renderer is disabling the component.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/core/Component.h"
+#include "engine/render/Geometry.h"
+#include "engine/render/Material.h"
+
+class Mesh;
+
+class Renderer : public Component
+{
+public:
+    ~Renderer() override;
+
+    Material* material = nullptr;  // the shared material (scene data); nullptr draws "Default"
+
+    Material* SharedMaterial() const { return material; }
+    // Replaces the shared material and drops this renderer's own copy.
+    void SetSharedMaterial(Material* m);
+    // This renderer's own copy of its material, made on the first call.
+    Material* GetMaterial();
+    bool HasOwnMaterial() const { return ownMaterial != nullptr; }
+    // What the renderer draws with: its own copy, else the shared material, else "Default".
+    Material& DrawMaterial() const;
+
+    virtual Bounds WorldBounds() const = 0;
+    // Whether any enabled camera sees the renderer's bounds now.
+    bool IsVisible() const;
+
+private:
+    std::unique_ptr<Material> ownMaterial;
+};
+
+// A mesh placed with its object: a built-in primitive by name, optionally moved and
+// scaled inside the object (so bones of a figure keep unit scale).
+class MeshRenderer : public Renderer
+{
+public:
+    std::string mesh = "box";
+    Vector3 meshOffset;               // metres, in the object's space
+    Vector3 meshScale = Vector3::One();
+
+    void SetMesh(std::string_view name);
+    const Mesh& MeshData() const;
+    Matrix4 ModelMatrix() const;
+    Bounds WorldBounds() const override;
+
+protected:
+    void OnAlive() override;
+    void OnEnabled() override;
+    void OnDisabled() override;
+
+private:
+    mutable const Mesh* resolved = nullptr;
+};
