@@ -1,10 +1,12 @@
 // streetpaint: runs a scene, headless (tests, autoplay, benchmarks) or in a window.
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -12,6 +14,9 @@
 #include "app/SampleTypes.h"
 #include "engine/core/Engine.h"
 #include "engine/core/HeadlessWorld.h"
+#include "engine/input/Input.h"
+#include "engine/render/RenderTypes.h"
+#include "engine/render/Window.h"
 
 namespace
 {
@@ -30,13 +35,19 @@ struct Options
     std::string assetsDir;
     std::string dumpFile;
     std::set<uint64_t> dumpFrames;
+    bool framesGiven = false;
+    int width = 1280;
+    int height = 720;
+    bool fullScreen = false;
+    std::string screenshotFile;
 };
 
 void Usage(FILE* to)
 {
     std::fprintf(to,
                  "usage: streetpaint [--headless] [--scene NAME] [--frames N] [--dt SECONDS] [--seed S]\n"
-                 "                   [--data-dir DIR] [--assets DIR] [--dump FILE --dump-frames 10,120,600]\n");
+                 "                   [--data-dir DIR] [--assets DIR] [--dump FILE --dump-frames 10,120,600]\n"
+                 "                   [--width W] [--height H] [--fullscreen] [--screenshot FILE.png --frames N]\n");
 }
 
 template <class T>
@@ -88,6 +99,19 @@ int ParseOptions(int argc, char** argv, Options& o)
                 std::fprintf(stderr, "streetpaint: --frames takes a whole number of 0 or more\n");
                 return EXIT_USAGE;
             }
+            o.framesGiven = true;
+        } else if (arg == "--width" || arg == "--height") {
+            int& size = arg == "--width" ? o.width : o.height;
+            if (!value(v) || !ParseNumber(v, size) || size < 64 || size > 16384) {
+                std::fprintf(stderr, "streetpaint: %s takes pixels, 64 to 16384\n", argv[i - 1]);
+                return EXIT_USAGE;
+            }
+        } else if (arg == "--fullscreen") {
+            o.fullScreen = true;
+        } else if (arg == "--screenshot") {
+            if (!value(v))
+                return EXIT_USAGE;
+            o.screenshotFile = v;
         } else if (arg == "--dt") {
             if (!value(v) || !ParseNumber(v, o.dt) || !(o.dt > 0.0f) || o.dt > 1.0f) {
                 std::fprintf(stderr, "streetpaint: --dt takes seconds per frame, above 0 and at most 1\n");
@@ -143,6 +167,7 @@ bool WriteDump(const std::string& file, const Json& dumps)
 void RegisterAllTypes()
 {
     RegisterSampleTypes();
+    RegisterRenderTypes();
 }
 
 int RunHeadless(const Options& o)
@@ -160,6 +185,7 @@ int RunHeadless(const Options& o)
     dumps["frames"] = Json::array();
     for (int frame = 1; frame <= o.frames; ++frame) {
         world.Step(1);
+        Input::Feed::EndFrame(o.dt);
         if (!o.dumpFile.empty() && o.dumpFrames.count(static_cast<uint64_t>(frame))) {
             dumps["frames"].push_back(world.Dump());
             if (!WriteDump(o.dumpFile, dumps)) {
@@ -170,6 +196,58 @@ int RunHeadless(const Options& o)
     }
     std::printf("streetpaint: ran scene '%s' headless for %d frames (%.2f game seconds), %d objects\n",
                 o.scene.c_str(), o.frames, world.Time().time, world.ObjectCount());
+    if (report.problems > 0) {
+        std::fprintf(stderr, "streetpaint: scene '%s' loaded with %d problem(s); see the log above\n",
+                     o.scene.c_str(), report.problems);
+        return EXIT_SCENE_PROBLEMS;
+    }
+    return 0;
+}
+// The window's loop: real frame times, or the fixed --dt while a screenshot is due so
+// that the picture is the same on every run. Returns -1 when no window could be opened.
+int RunWindowed(const Options& o)
+{
+    WindowOptions wo;
+    wo.width = o.width;
+    wo.height = o.height;
+    wo.fullScreen = o.fullScreen;
+    wo.vsync = o.screenshotFile.empty();
+    std::string error;
+    std::unique_ptr<Window> window = Window::Open(wo, error);
+    if (!window) {
+        std::fprintf(stderr, "streetpaint: no display (%s); running headless\n", error.c_str());
+        return -1;
+    }
+    World world;
+    const SceneLoadReport report = world.LoadScene(o.scene);
+    if (!report.loaded) {
+        std::fprintf(stderr, "streetpaint: scene '%s' could not be loaded: %s\n", o.scene.c_str(),
+                     report.error.c_str());
+        return EXIT_SCENE;
+    }
+    const bool fixedStep = !o.screenshotFile.empty();
+    int lastFrame = o.framesGiven || fixedStep ? o.frames : -1;
+    if (fixedStep && lastFrame < 1)
+        lastFrame = 1;
+    auto last = std::chrono::steady_clock::now();
+    for (int frame = 1; lastFrame < 0 || frame <= lastFrame; ++frame) {
+        if (!window->PumpEvents())
+            break;
+        const auto now = std::chrono::steady_clock::now();
+        const float real = std::chrono::duration<float>(now - last).count();
+        last = now;
+        const float dt = fixedStep ? o.dt : real;
+        world.Frame(dt);
+        if (fixedStep && frame == lastFrame) {
+            if (!window->SaveScreenshot(o.screenshotFile)) {
+                std::fprintf(stderr, "streetpaint: cannot write the screenshot '%s'\n", o.screenshotFile.c_str());
+                return EXIT_USAGE;
+            }
+            std::printf("streetpaint: wrote '%s' after %d frames\n", o.screenshotFile.c_str(), frame);
+        }
+        window->Present();
+        Input::Feed::EndFrame(dt);
+    }
     if (report.problems > 0) {
         std::fprintf(stderr, "streetpaint: scene '%s' loaded with %d problem(s); see the log above\n",
                      o.scene.c_str(), report.problems);
@@ -190,7 +268,11 @@ int main(int argc, char** argv)
         Paths::SetPersistentDataPath(options.dataDir);
     Random::Seed(options.seed);
     RegisterAllTypes();
-    if (!options.headless)
-        std::fprintf(stderr, "streetpaint: this build has no window yet; running headless\n");
+    if (!options.headless) {
+        if (const int code = RunWindowed(options); code >= 0)
+            return code;
+    }
+    if (!options.screenshotFile.empty())
+        std::fprintf(stderr, "streetpaint: no window, so no screenshot is written\n");
     return RunHeadless(options);
 }

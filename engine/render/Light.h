@@ -27,7 +27,7 @@ protected:
     void OnDisabled() override;
 };
 
-// Scene data: "type": "Directional" or "Point".
+// Scene data: "lightType": "Directional" or "Point".
 template <>
 struct FieldTraits<LightType>
 {

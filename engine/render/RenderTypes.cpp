@@ -36,7 +36,7 @@ void RegisterRenderTypes()
         .Field("farClipPlane", &Camera::farClipPlane)
         .Field("depth", &Camera::depth);
     RegisterComponent<Light>("Light")
-        .Field("type", &Light::type)
+        .Field("lightType", &Light::type)  // "type" names the component in scene data
         .Field("color", &Light::color)
         .Field("intensity", &Light::intensity)
         .Field("range", &Light::range);

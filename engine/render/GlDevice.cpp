@@ -1,0 +1,673 @@
+#include "engine/render/GlDevice.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Overlay.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Screen.h"
+#include "engine/render/Texture.h"
+#include "engine/render/TrailRenderer.h"
+
+namespace
+{
+constexpr int INSTANCE_FLOATS = 28;   // model matrix, colour, rim colour, extras
+constexpr int BILLBOARD_FLOATS = 9;   // position, uv, colour
+constexpr int MAX_POINT_LIGHTS = 4;
+constexpr float EXTRUSION_METRES = 0.01f;  // "_ExtrusionAmount" counts centimetres
+
+const char* LIT_VS = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 iM0;
+layout(location = 4) in vec4 iM1;
+layout(location = 5) in vec4 iM2;
+layout(location = 6) in vec4 iM3;
+layout(location = 7) in vec4 iColor;
+layout(location = 8) in vec4 iRim;
+layout(location = 9) in vec4 iExtra;
+uniform mat4 uViewProj;
+out vec3 vWorld;
+out vec2 vUv;
+out vec4 vColor;
+out vec3 vRim;
+void main()
+{
+    mat4 m = mat4(iM0, iM1, iM2, iM3);
+    vec4 w = m * vec4(aPos, 1.0);
+    w.xyz += normalize(mat3(m) * aNormal) * iExtra.x;
+    vWorld = w.xyz;
+    vUv = aUv;
+    vColor = iColor;
+    vRim = iRim.rgb;
+    gl_Position = uViewProj * w;
+}
+)";
+
+// Flat shading from screen-space derivatives: every triangle gets its own face normal.
+const char* LIT_FS = R"(#version 330 core
+in vec3 vWorld;
+in vec2 vUv;
+in vec4 vColor;
+in vec3 vRim;
+uniform vec3 uCamPos;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uMoonDir;
+uniform vec3 uMoonColor;
+uniform vec3 uAmbient;
+uniform vec3 uFogColor;
+uniform float uFogDensity;
+uniform vec3 uEnv;
+uniform int uUnlit;
+uniform sampler2D uTex;
+uniform vec4 uPointPos[4];
+uniform vec3 uPointColor[4];
+uniform int uPointCount;
+out vec4 fragColor;
+void main()
+{
+    vec4 base = vColor * texture(uTex, vUv);
+    vec3 toCam = uCamPos - vWorld;
+    float dist = length(toCam);
+    vec3 v = toCam / max(dist, 1e-4);
+    vec3 col = base.rgb;
+    if (uUnlit == 0) {
+        vec3 n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
+        if (dot(n, v) < 0.0)
+            n = -n;
+        vec3 light = uAmbient * (0.85 + 0.15 * n.y);
+        light += uSunColor * max(dot(n, -uSunDir), 0.0);
+        light += uMoonColor * max(dot(n, -uMoonDir), 0.0);
+        for (int i = 0; i < uPointCount; ++i) {
+            vec3 d = uPointPos[i].xyz - vWorld;
+            float att = clamp(1.0 - length(d) / uPointPos[i].w, 0.0, 1.0);
+            light += uPointColor[i] * att * att * max(dot(n, normalize(d)), 0.0);
+        }
+        float fres = pow(1.0 - max(dot(n, v), 0.0), 3.0);
+        col = base.rgb * light + uEnv * fres * 0.25 + vRim * (0.35 + 0.65 * fres);
+    }
+    float f = exp(-(uFogDensity * dist) * (uFogDensity * dist));
+    fragColor = vec4(mix(uFogColor, col, f), base.a);
+}
+)";
+
+const char* SKY_VS = R"(#version 330 core
+out vec2 vNdc;
+void main()
+{
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    vNdc = p;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* SKY_FS = R"(#version 330 core
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uCamPos;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform vec3 uSunDir;
+uniform vec4 uFog;
+uniform float uExposure;
+out vec4 fragColor;
+void main()
+{
+    vec4 p = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+    vec3 dir = normalize(p.xyz / p.w - uCamPos);
+    float t = dir.y;
+    vec3 col = t >= 0.0 ? mix(uHorizon, uTop, pow(t, 0.6)) : mix(uHorizon, uGround, pow(-t, 0.4));
+    float s = max(dot(dir, -uSunDir), 0.0);
+    col += vec3(1.0, 0.95, 0.8) * (pow(s, 900.0) * 1.5 + pow(s, 14.0) * 0.12);
+    col *= uExposure;
+    // The band at the horizon melts into the fog, so distant ground meets the sky.
+    col = mix(col, uFog.rgb, uFog.a * exp(-abs(t) * 9.0));
+    fragColor = vec4(col, 1.0);
+}
+)";
+
+const char* PARTICLE_VS = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProj;
+uniform vec3 uCamPos;
+out vec2 vUv;
+out vec4 vColor;
+out float vDist;
+void main()
+{
+    vUv = aUv;
+    vColor = aColor;
+    vDist = length(aPos - uCamPos);
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+const char* PARTICLE_FS = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+in float vDist;
+uniform sampler2D uTex;
+uniform vec3 uFogColor;
+uniform float uFogDensity;
+out vec4 fragColor;
+void main()
+{
+    vec4 c = vColor * texture(uTex, vUv);
+    float f = exp(-(uFogDensity * vDist) * (uFogDensity * vDist));
+    fragColor = vec4(mix(uFogColor, c.rgb, f), c.a);
+}
+)";
+
+GLuint Compile(GLenum kind, const char* source, std::string& error)
+{
+    const GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char text[2048];
+        glGetShaderInfoLog(s, sizeof text, nullptr, text);
+        error = text;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint Link(const char* vs, const char* fs, const char* label, std::string& error)
+{
+    const GLuint v = Compile(GL_VERTEX_SHADER, vs, error);
+    const GLuint f = v ? Compile(GL_FRAGMENT_SHADER, fs, error) : 0;
+    if (!v || !f) {
+        error = std::string(label) + " shader: " + error;
+        return 0;
+    }
+    const GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char text[2048];
+        glGetProgramInfoLog(p, sizeof text, nullptr, text);
+        error = std::string(label) + " program: " + text;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+void Uniform3(GLint loc, Vector3 v) { glUniform3f(loc, v.x, v.y, v.z); }
+void Uniform3(GLint loc, Color c) { glUniform3f(loc, c.r, c.g, c.b); }
+
+const Camera* PickCamera(const RenderSystem& scene)
+{
+    const Camera* best = nullptr;
+    for (const Camera* c : scene.Cameras())
+        if (!best || c->depth > best->depth)
+            best = c;
+    return best;
+}
+
+void PutVertex(float*& out, Vector3 p, float u, float v, const Color& c)
+{
+    *out++ = p.x;
+    *out++ = p.y;
+    *out++ = p.z;
+    *out++ = u;
+    *out++ = v;
+    *out++ = c.r;
+    *out++ = c.g;
+    *out++ = c.b;
+    *out++ = c.a;
+}
+
+// Two triangles a-b-c, a-c-d.
+void PutQuad(float*& out, Vector3 a, Vector3 b, Vector3 c, Vector3 d, const Color& ca, const Color& cb,
+             const Color& cc, const Color& cd, float u0, float u1)
+{
+    PutVertex(out, a, u0, 0, ca);
+    PutVertex(out, b, u0, 1, cb);
+    PutVertex(out, c, u1, 1, cc);
+    PutVertex(out, a, u0, 0, ca);
+    PutVertex(out, c, u1, 1, cc);
+    PutVertex(out, d, u1, 0, cd);
+}
+} // namespace
+
+GlDevice::GlDevice() = default;
+
+GlDevice::~GlDevice()
+{
+    for (const MeshBuffers& b : meshBuffers) {
+        if (b.vbo)
+            glDeleteBuffers(1, &b.vbo);
+        if (b.vao)
+            glDeleteVertexArrays(1, &b.vao);
+    }
+    for (GLuint p : {litProgram, skyProgram, particleProgram})
+        if (p)
+            glDeleteProgram(p);
+    if (instanceVbo)
+        glDeleteBuffers(1, &instanceVbo);
+    if (dynamicVbo)
+        glDeleteBuffers(1, &dynamicVbo);
+    if (dynamicVao)
+        glDeleteVertexArrays(1, &dynamicVao);
+    if (emptyVao)
+        glDeleteVertexArrays(1, &emptyVao);
+}
+
+bool GlDevice::Init(std::string& error)
+{
+    litProgram = Link(LIT_VS, LIT_FS, "lit", error);
+    skyProgram = litProgram ? Link(SKY_VS, SKY_FS, "sky", error) : 0;
+    particleProgram = skyProgram ? Link(PARTICLE_VS, PARTICLE_FS, "particle", error) : 0;
+    if (!particleProgram)
+        return false;
+
+    auto at = [](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
+    lit = {at(litProgram, "uViewProj"),  at(litProgram, "uCamPos"),    at(litProgram, "uSunDir"),
+           at(litProgram, "uSunColor"),  at(litProgram, "uMoonDir"),   at(litProgram, "uMoonColor"),
+           at(litProgram, "uAmbient"),   at(litProgram, "uFogColor"),  at(litProgram, "uFogDensity"),
+           at(litProgram, "uEnv"),       at(litProgram, "uTex"),       at(litProgram, "uUnlit"),
+           at(litProgram, "uPointPos"),  at(litProgram, "uPointColor"), -1,
+           at(litProgram, "uPointCount")};
+    skyInvViewProj = at(skyProgram, "uInvViewProj");
+    skyCamPos = at(skyProgram, "uCamPos");
+    skyTop = at(skyProgram, "uTop");
+    skyHorizon = at(skyProgram, "uHorizon");
+    skyGround = at(skyProgram, "uGround");
+    skyExposure = at(skyProgram, "uExposure");
+    skySunDir = at(skyProgram, "uSunDir");
+    skyFog = at(skyProgram, "uFog");
+    particleViewProj = at(particleProgram, "uViewProj");
+    particleTex = at(particleProgram, "uTex");
+    particleFogColor = at(particleProgram, "uFogColor");
+    particleFogDensity = at(particleProgram, "uFogDensity");
+    particleCamPos = at(particleProgram, "uCamPos");
+
+    glGenBuffers(1, &instanceVbo);
+    glGenVertexArrays(1, &emptyVao);
+    glGenVertexArrays(1, &dynamicVao);
+    glGenBuffers(1, &dynamicVbo);
+    glBindVertexArray(dynamicVao);
+    glBindBuffer(GL_ARRAY_BUFFER, dynamicVbo);
+    const GLsizei stride = BILLBOARD_FLOATS * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(5 * sizeof(float)));
+    glBindVertexArray(0);
+
+    items.reserve(1024);
+    instanceData.reserve(1024 * INSTANCE_FLOATS);
+    billboardData.reserve(4096 * 6 * BILLBOARD_FLOATS);
+    return true;
+}
+
+const GlDevice::MeshBuffers& GlDevice::Buffers(const Mesh& mesh)
+{
+    if (mesh.id >= meshBuffers.size())
+        meshBuffers.resize(mesh.id + 1);
+    MeshBuffers& b = meshBuffers[mesh.id];
+    if (b.vao)
+        return b;
+    glGenVertexArrays(1, &b.vao);
+    glGenBuffers(1, &b.vbo);
+    glBindVertexArray(b.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
+                 mesh.vertices.data(), GL_STATIC_DRAW);
+    const GLsizei stride = sizeof(MeshVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+    for (GLuint a = 3; a <= 9; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
+    glBindVertexArray(0);
+    b.vertexCount = static_cast<int>(mesh.vertices.size());
+    return b;
+}
+
+uint32_t GlDevice::TextureId(Texture* texture)
+{
+    if (!texture)
+        texture = Textures::White();
+    if (!texture->backendId) {
+        GLuint id = 0;
+        glGenTextures(1, &id);
+        texture->backendId = id;
+        texture->backendVersion = 0;
+    }
+    if (texture->backendVersion != texture->Version()) {
+        glBindTexture(GL_TEXTURE_2D, texture->backendId);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->Width(), texture->Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     texture->Pixels().data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                        texture->pointFilter ? GL_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, texture->pointFilter ? GL_NEAREST : GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        texture->backendVersion = texture->Version();
+    }
+    return texture->backendId;
+}
+
+void GlDevice::Render(RenderSystem& scene, RenderStats& stats)
+{
+    const int w = Screen::Width(), h = Screen::Height();
+    const RenderSettings& settings = scene.settings;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, w, h);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    const Color clear = settings.fogColor;
+    glClearColor(clear.r, clear.g, clear.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    if (const Camera* cam = PickCamera(scene)) {
+        const Matrix4 viewProj = cam->ProjectionMatrix() * cam->ViewMatrix();
+        DrawSky(scene, *cam, viewProj, stats);
+        SetupLit(scene, *cam, viewProj);
+        DrawMeshes(scene, *cam, stats);
+        DrawBillboards(scene, *cam, viewProj, stats);
+    }
+
+    // The overlay gets a plain 2D state.
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glViewport(0, 0, w, h);
+    Overlay::DrawAll(w, h);
+}
+
+void GlDevice::DrawSky(RenderSystem& scene, const Camera& cam, const Matrix4& viewProj, RenderStats& stats)
+{
+    const RenderSettings& settings = scene.settings;
+    const Material& sky = settings.Sky();
+    const Light* sun = scene.Sun();
+    const Vector3 sunDir = sun ? sun->Direction() : Vector3{0.3f, -0.8f, 0.5f}.Normalized();
+    glUseProgram(skyProgram);
+    glUniformMatrix4fv(skyInvViewProj, 1, GL_FALSE, viewProj.Inverse().m);
+    Uniform3(skyCamPos, cam.Owner().Position());
+    Uniform3(skyTop, sky.GetColor(PROP_TOP_COLOR));
+    Uniform3(skyHorizon, sky.GetColor(PROP_HORIZON_COLOR));
+    Uniform3(skyGround, sky.GetColor(PROP_GROUND_COLOR));
+    Uniform3(skySunDir, sunDir);
+    glUniform4f(skyFog, settings.fogColor.r, settings.fogColor.g, settings.fogColor.b, settings.fog ? 1.0f : 0.0f);
+    glUniform1f(skyExposure, sky.GetFloat(PROP_EXPOSURE));
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+}
+
+void GlDevice::SetupLit(RenderSystem& scene, const Camera& cam, const Matrix4& viewProj)
+{
+    const RenderSettings& settings = scene.settings;
+    const Light* sun = nullptr;
+    const Light* moon = nullptr;
+    float pointPos[MAX_POINT_LIGHTS * 4] = {};
+    float pointColor[MAX_POINT_LIGHTS * 3] = {};
+    int points = 0;
+    for (const Light* l : scene.Lights()) {
+        if (l->type == LightType::Directional) {
+            if (!sun || l->intensity > sun->intensity) {
+                moon = sun;
+                sun = l;
+            } else if (!moon || l->intensity > moon->intensity) {
+                moon = l;
+            }
+        } else if (points < MAX_POINT_LIGHTS) {
+            const Vector3 p = l->Owner().Position();
+            pointPos[points * 4 + 0] = p.x;
+            pointPos[points * 4 + 1] = p.y;
+            pointPos[points * 4 + 2] = p.z;
+            pointPos[points * 4 + 3] = l->range > 0.01f ? l->range : 0.01f;
+            pointColor[points * 3 + 0] = l->color.r * l->intensity;
+            pointColor[points * 3 + 1] = l->color.g * l->intensity;
+            pointColor[points * 3 + 2] = l->color.b * l->intensity;
+            ++points;
+        }
+    }
+    glUseProgram(litProgram);
+    glUniformMatrix4fv(lit.viewProj, 1, GL_FALSE, viewProj.m);
+    Uniform3(lit.camPos, cam.Owner().Position());
+    Uniform3(lit.sunDir, sun ? sun->Direction() : Vector3::Down());
+    Uniform3(lit.sunColor, sun ? sun->color * sun->intensity : Color::Black);
+    Uniform3(lit.moonDir, moon ? moon->Direction() : Vector3::Down());
+    Uniform3(lit.moonColor, moon ? moon->color * moon->intensity : Color::Black);
+    Uniform3(lit.ambient, settings.ambientLight);
+    Uniform3(lit.fogColor, settings.fogColor);
+    glUniform1f(lit.fogDensity, settings.fog ? settings.fogDensity : 0.0f);
+    Uniform3(lit.env, scene.Probes().empty() ? Color::Black : scene.Probes().front()->capturedColor);
+    glUniform1i(lit.tex, 0);
+    glUniform4fv(lit.pointPos, MAX_POINT_LIGHTS, pointPos);
+    glUniform3fv(lit.pointColor, MAX_POINT_LIGHTS, pointColor);
+    glUniform1i(lit.pointCount, points);
+}
+
+void GlDevice::DrawMeshes(RenderSystem& scene, const Camera& cam, RenderStats& stats)
+{
+    items.clear();
+    for (const MeshRenderer* r : scene.MeshRenderers()) {
+        if (!cam.Sees(r->WorldBounds())) {
+            ++stats.culled;
+            continue;
+        }
+        const Material& m = r->DrawMaterial();
+        const uint64_t transparent = m.GetColor(PROP_COLOR).a < 0.999f ? 1 : 0;
+        const uint64_t unlit = m.Shader() == ShaderKind::Lit ? 0 : 1;
+        const uint64_t texture = TextureId(m.MainTexture());
+        items.push_back({transparent << 63 | unlit << 62 | static_cast<uint64_t>(r->MeshData().id) << 32 | texture, r});
+    }
+    if (items.empty())
+        return;
+    std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) { return a.key < b.key; });
+
+    instanceData.resize(items.size() * INSTANCE_FLOATS);
+    float* out = instanceData.data();
+    for (const DrawItem& item : items) {
+        const Matrix4 model = item.renderer->ModelMatrix();
+        const Material& m = item.renderer->DrawMaterial();
+        const Color c = m.GetColor(PROP_COLOR);
+        const Color rim = m.GetColor(PROP_FRESNEL_COLOR);
+        std::copy(model.m, model.m + 16, out);
+        out += 16;
+        *out++ = c.r;
+        *out++ = c.g;
+        *out++ = c.b;
+        *out++ = c.a;
+        *out++ = rim.r;
+        *out++ = rim.g;
+        *out++ = rim.b;
+        *out++ = rim.a;
+        *out++ = m.GetFloat(PROP_EXTRUSION) * EXTRUSION_METRES;
+        *out++ = 0.0f;
+        *out++ = 0.0f;
+        *out++ = 0.0f;
+        stats.triangles += item.renderer->MeshData().TriangleCount();
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    const size_t bytes = instanceData.size() * sizeof(float);
+    if (bytes > instanceCapacity) {
+        instanceCapacity = bytes * 2;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instanceData.data());
+    glActiveTexture(GL_TEXTURE0);
+
+    size_t start = 0;
+    while (start < items.size()) {
+        size_t end = start + 1;
+        while (end < items.size() && items[end].key == items[start].key)
+            ++end;
+        const uint64_t key = items[start].key;
+        const bool transparent = (key >> 63) != 0;
+        const MeshBuffers& b = Buffers(items[start].renderer->MeshData());
+        glBindVertexArray(b.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        const GLsizei stride = INSTANCE_FLOATS * sizeof(float);
+        const size_t base = start * INSTANCE_FLOATS * sizeof(float);
+        for (GLuint a = 0; a < 7; ++a)
+            glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + a * 4 * sizeof(float)));
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(key & 0xffffffffu));
+        glUniform1i(lit.unlit, ((key >> 62) & 1) ? 1 : 0);
+        if (transparent) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+        }
+        glDrawArraysInstanced(GL_TRIANGLES, 0, b.vertexCount, static_cast<GLsizei>(end - start));
+        ++stats.drawCalls;
+        stats.instances += static_cast<int>(end - start);
+        start = end;
+    }
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+}
+
+void GlDevice::FlushBillboards(uint32_t texture, RenderStats& stats)
+{
+    if (billboardData.empty())
+        return;
+    glBindVertexArray(dynamicVao);
+    glBindBuffer(GL_ARRAY_BUFFER, dynamicVbo);
+    const size_t bytes = billboardData.size() * sizeof(float);
+    if (bytes > billboardCapacity) {
+        billboardCapacity = bytes * 2;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(billboardCapacity), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), billboardData.data());
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(billboardData.size() / BILLBOARD_FLOATS));
+    ++stats.drawCalls;
+    billboardData.clear();
+}
+
+void GlDevice::DrawBillboards(RenderSystem& scene, const Camera& cam, const Matrix4& viewProj, RenderStats& stats)
+{
+    if (scene.ParticleSystems().empty() && scene.Trails().empty())
+        return;
+    const RenderSettings& settings = scene.settings;
+    glUseProgram(particleProgram);
+    glUniformMatrix4fv(particleViewProj, 1, GL_FALSE, viewProj.m);
+    Uniform3(particleCamPos, cam.Owner().Position());
+    Uniform3(particleFogColor, settings.fogColor);
+    glUniform1f(particleFogDensity, settings.fog ? settings.fogDensity : 0.0f);
+    glUniform1i(particleTex, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+
+    const Vector3 right = cam.Owner().Right();
+    const Vector3 up = cam.Owner().Up();
+    const Vector3 eye = cam.Owner().Position();
+    uint32_t texture = 0;
+    auto reserve = [&](size_t quads, uint32_t tex) {
+        if (tex != texture) {
+            FlushBillboards(texture, stats);
+            texture = tex;
+        }
+        const size_t need = billboardData.size() + quads * 6 * BILLBOARD_FLOATS;
+        if (need > billboardData.capacity()) {
+            FlushBillboards(texture, stats);  // keep within the buffer made at start-up
+        }
+        const size_t at = billboardData.size();
+        billboardData.resize(at + quads * 6 * BILLBOARD_FLOATS);
+        return billboardData.data() + at;
+    };
+
+    for (const ParticleSystem* ps : scene.ParticleSystems()) {
+        const int n = ps->ParticleCount();
+        if (n == 0)
+            continue;
+        const uint32_t tex = TextureId(ps->DrawMaterial().MainTexture());
+        const ParticleSystem::Particle* particles = ps->Particles();
+        const Color tint = ps->DrawMaterial().GetColor(PROP_COLOR);
+        for (int i = 0; i < n;) {
+            const int batch = std::min(n - i, 4096);
+            float* out = reserve(static_cast<size_t>(batch), tex);
+            for (int k = 0; k < batch; ++k, ++i) {
+                const ParticleSystem::Particle& p = particles[i];
+                const Color c = ps->DrawColor(p) * tint;
+                const Vector3 rx = right * (p.size * 0.5f), uy = up * (p.size * 0.5f);
+                PutQuad(out, p.position - rx - uy, p.position - rx + uy, p.position + rx + uy, p.position + rx - uy, c,
+                        c, c, c, 0.0f, 1.0f);
+            }
+            stats.particles += batch;
+        }
+    }
+
+    for (const TrailRenderer* t : scene.Trails()) {
+        const int n = t->PointCount();
+        if (n < 1)
+            continue;
+        const uint32_t tex = TextureId(t->DrawMaterial().MainTexture());
+        const Vector3 head = t->Owner().Position();
+        float* out = reserve(static_cast<size_t>(n), tex);
+        const float now = t->Now();
+        const float life = t->time > 1e-4f ? t->time : 1e-4f;
+        auto pointAt = [&](int i) { return i < n ? t->PointAt(i).position : head; };
+        auto ageAt = [&](int i) { return i < n ? Mathf::Clamp01((now - t->PointAt(i).birth) / life) : 0.0f; };
+        int quads = 0;
+        for (int i = 0; i < n; ++i) {
+            const Vector3 a = pointAt(i), b = pointAt(i + 1);
+            const Vector3 seg = b - a;
+            if (seg.SqrMagnitude() < 1e-10f)
+                continue;
+            const Vector3 side = Vector3::Cross(seg, eye - a).Normalized();
+            // age 0 is the newest end: start colour and width there.
+            const float ta = ageAt(i), tb = ageAt(i + 1);
+            const Color ca = Color::Lerp(t->startColor, t->endColor, ta);
+            const Color cb = Color::Lerp(t->startColor, t->endColor, tb);
+            const float wa = Mathf::Lerp(t->startWidth, t->endWidth, ta) * 0.5f;
+            const float wb = Mathf::Lerp(t->startWidth, t->endWidth, tb) * 0.5f;
+            PutQuad(out, a - side * wa, a + side * wa, b + side * wb, b - side * wb, ca, ca, cb, cb, 0.5f, 0.5f);
+            ++quads;
+        }
+        billboardData.resize(billboardData.size() - static_cast<size_t>(n - quads) * 6 * BILLBOARD_FLOATS);
+    }
+    FlushBillboards(texture, stats);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+}
