@@ -1,0 +1,32 @@
+#pragma once
+// A stand-in for an authored cut-scene: it has a length read from scene data, plays for
+// that long and then calls onFinished. The mission reads its duration to time the start.
+
+#include "engine/core/Engine.h"
+
+class CutScene : public Component
+{
+public:
+    float duration = 0.0f;   // seconds
+    bool playOnEnable = false;
+    bool unscaledTime = false;
+    EventList onFinished;
+
+    float Duration() const { return duration; }
+    void Play();
+    void Stop();
+    bool IsPlaying() const { return playing; }
+    float PlayedTime() const { return elapsed; }
+
+protected:
+    void OnAlive() override;
+    void OnEnabled() override;
+    void Update(float dt) override;
+
+private:
+    float elapsed = 0.0f;
+    bool playing = false;
+};
+
+// Registers UiTween and CutScene for scene data.
+void RegisterTweenTypes();

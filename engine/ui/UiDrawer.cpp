@@ -1,0 +1,4 @@
+#include "engine/ui/UiDrawer.h"
+
+void DrawUiOverlay(void*, int, int) {}
+void ReleaseUiDrawer() {}

@@ -1,0 +1,275 @@
+#include "engine/ui/UiSystem.h"
+
+#include <algorithm>
+
+#include "engine/input/Input.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/UiDrawer.h"
+#include "engine/ui/UiRect.h"
+
+#ifdef STREETPAINT_UI_OVERLAY
+#include "engine/render/Overlay.h"
+#endif
+
+namespace
+{
+int screenWidth = 1280;
+int screenHeight = 720;
+
+constexpr int MAX_FINGERS = 10;
+struct Finger
+{
+    Vector2 position;
+    bool held = false, downEdge = false, upEdge = false;
+};
+Finger fingers[MAX_FINGERS];
+
+constexpr int UI_OVERLAY_ORDER = 100;  // over the 3D scene and its debug layers
+
+PointerHandler* HandlerOn(const GameObject& o, Component** owner)
+{
+    for (Component* c : o.Components())
+        if (auto* h = dynamic_cast<PointerHandler*>(c); h && c->IsActiveAndEnabled() && c->IsAlive()) {
+            if (owner)
+                *owner = c;
+            return h;
+        }
+    return nullptr;
+}
+} // namespace
+
+namespace UiScreen
+{
+void SetSize(int w, int h)
+{
+    if (w <= 0 || h <= 0) {
+        Log::WarningOnce("UiScreen: a screen size must be above 0; the last size stays");
+        return;
+    }
+    screenWidth = w;
+    screenHeight = h;
+}
+int Width() { return screenWidth; }
+int Height() { return screenHeight; }
+} // namespace UiScreen
+
+namespace UiTouches
+{
+void Feed(int finger, Vector2 pixels, bool down)
+{
+    if (finger < 0 || finger >= MAX_FINGERS)
+        return;
+    Finger& f = fingers[finger];
+    f.position = pixels;
+    if (down && !f.held)
+        f.downEdge = true;
+    if (!down && f.held)
+        f.upEdge = true;
+    f.held = down;
+}
+
+void Reset()
+{
+    for (Finger& f : fingers)
+        f = {};
+}
+} // namespace UiTouches
+
+UiSystem::UiSystem()
+{
+    canvases.reserve(8);
+    sorted.reserve(8);
+    drawList.reserve(256);
+#ifdef STREETPAINT_UI_OVERLAY
+    Overlay::Add(&DrawUiOverlay, this, UI_OVERLAY_ORDER);
+#endif
+}
+
+UiSystem::~UiSystem()
+{
+#ifdef STREETPAINT_UI_OVERLAY
+    Overlay::Remove(&DrawUiOverlay, this);
+#endif
+}
+
+void UiSystem::AddCanvas(Canvas& canvas)
+{
+    if (std::find(canvases.begin(), canvases.end(), &canvas) == canvases.end())
+        canvases.push_back(&canvas);
+    drawListBuilt = false;
+}
+
+void UiSystem::RemoveCanvas(Canvas& canvas)
+{
+    std::erase(canvases, &canvas);
+    drawListBuilt = false;
+    drawList.clear();
+}
+
+namespace
+{
+void SyncTree(GameObject& o)
+{
+    if (!o.ActiveInHierarchy())
+        return;
+    if (UiRect* r = o.GetComponent<UiRect>())
+        r->Sync();
+    for (GameObject* child : o.Children())
+        SyncTree(*child);
+}
+} // namespace
+
+void UiSystem::Layout()
+{
+    for (Canvas* c : canvases) {
+        c->Place();
+        for (GameObject* child : c->Owner().Children())
+            SyncTree(*child);
+    }
+}
+
+void UiSystem::Collect(GameObject& o, float alpha, bool blocks)
+{
+    if (!o.ActiveInHierarchy())
+        return;
+    for (Component* c : o.Components()) {
+        auto* g = dynamic_cast<CanvasGroup*>(c);
+        if (!g || !g->Enabled())
+            continue;
+        alpha = g->ignoreParentGroups ? g->alpha : alpha * g->alpha;
+        blocks = g->ignoreParentGroups ? g->blocksRaycasts : blocks && g->blocksRaycasts;
+    }
+    PointerHandler* handler = HandlerOn(o, nullptr);
+    bool drawn = false;
+    for (Component* c : o.Components()) {
+        auto* g = dynamic_cast<Graphic*>(c);
+        if (!g || !g->IsActiveAndEnabled())
+            continue;
+        drawList.push_back({&o, g, handler, Mathf::Clamp01(alpha), blocks});
+        drawn = true;
+    }
+    if (!drawn && handler)
+        drawList.push_back({&o, nullptr, handler, Mathf::Clamp01(alpha), blocks});
+    for (GameObject* child : o.Children())
+        if (!child->GetComponent<Canvas>())
+            Collect(*child, alpha, blocks);
+}
+
+void UiSystem::BuildDrawList()
+{
+    sorted.assign(canvases.begin(), canvases.end());
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+    drawList.clear();
+    for (Canvas* c : sorted)
+        if (c->IsActiveAndEnabled())
+            Collect(c->Owner(), 1.0f, true);
+    drawListBuilt = true;
+}
+
+const UiDrawItem* UiSystem::Raycast(Vector2 pixels) const
+{
+    for (auto it = drawList.rbegin(); it != drawList.rend(); ++it) {
+        const UiDrawItem& item = *it;
+        if (!item.blocksPointer || !item.object->ActiveInHierarchy())
+            continue;
+        if (item.graphic && !item.graphic->raycastTarget && !item.handler)
+            continue;
+        const UiRect* r = item.object->GetComponent<UiRect>();
+        if (r && r->ContainsScreenPoint(pixels))
+            return &item;
+    }
+    return nullptr;
+}
+
+PointerHandler* UiSystem::HandlerAt(Vector2 pixels, Component** owner) const
+{
+    const UiDrawItem* hit = Raycast(pixels);
+    if (!hit)
+        return nullptr;
+    // A text or icon inside a button hands the press to the button.
+    for (const GameObject* o = hit->object; o; o = o->Parent())
+        if (PointerHandler* h = HandlerOn(*o, owner))
+            return h;
+    return nullptr;
+}
+
+PointerEvent UiSystem::MakeEvent(int id, Vector2 position, const PointerState& s, Component& target) const
+{
+    PointerEvent e;
+    e.pointerId = id;
+    e.position = position;
+    e.delta = position - s.lastPosition;
+    e.pressPosition = s.pressPosition;
+    if (const UiRect* r = target.Owner().GetComponent<UiRect>()) {
+        e.local = r->ScreenToLocal(position);
+        const UiRectArea a = r->LocalArea();
+        e.rectMin = a.min;
+        e.rectMax = a.max;
+    }
+    return e;
+}
+
+void UiSystem::RoutePointer(int id, bool pressEdge, bool held, bool releaseEdge, Vector2 position)
+{
+    PointerState& s = pointers[id];
+    if (pressEdge) {
+        Component* owner = nullptr;
+        s.handler = HandlerAt(position, &owner);
+        s.pressed = owner;
+        s.pressPosition = position;
+        s.lastPosition = position;
+        s.down = true;
+        if (Component* c = s.pressed.Get())
+            s.handler->OnPointerDown(MakeEvent(id, position, s, *c));
+    }
+    if (s.down && held && !pressEdge) {
+        if (Component* c = s.pressed.Get(); c && c->IsActiveAndEnabled())
+            s.handler->OnPointerDrag(MakeEvent(id, position, s, *c));
+    }
+    if (s.down && (releaseEdge || !held)) {
+        if (Component* c = s.pressed.Get()) {
+            const PointerEvent e = MakeEvent(id, position, s, *c);
+            s.handler->OnPointerUp(e);
+            Component* over = nullptr;
+            HandlerAt(position, &over);
+            if (over == c && s.pressed.Get())
+                s.handler->OnPointerClick(e);
+        }
+        s.pressed.Reset();
+        s.handler = nullptr;
+        s.down = false;
+    }
+    s.lastPosition = position;
+}
+
+void UiSystem::RoutePointers()
+{
+    RoutePointer(0, Input::GetMouseButtonDown(0), Input::GetMouseButton(0), Input::GetMouseButtonUp(0),
+                 Input::MousePosition());
+    for (int i = 0; i < MAX_FINGERS; ++i) {
+        Finger& f = fingers[i];
+        RoutePointer(i + 1, f.downEdge, f.held, f.upEdge, f.position);
+        f.downEdge = f.upEdge = false;
+    }
+}
+
+void UiSystem::FrameBegin(float)
+{
+    Layout();
+    BuildDrawList();
+    RoutePointers();
+}
+
+void UiSystem::LateFrame(float)
+{
+    Layout();
+    BuildDrawList();
+}
+
+void UiSystem::SceneLoaded(Scene&)
+{
+    Layout();
+    drawListBuilt = false;
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The UI layer of a world: the live canvases, the layout pass, the draw list (what
+// shows, in which order, with the opacity of its groups) and pointer routing for the
+// mouse and for fingers. Created by the first canvas; headless worlds keep the same state.
+
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/ui/PointerEvents.h"
+
+class Canvas;
+class Graphic;
+class PointerHandler;
+
+// Screen size the UI lays out for; the window keeps it current, headless runs use 1280 x 720.
+namespace UiScreen
+{
+void SetSize(int widthPixels, int heightPixels);
+int Width();
+int Height();
+} // namespace UiScreen
+
+// Fingers from a touch screen (the mouse comes from Input). Up to 10 fingers, 0..9.
+namespace UiTouches
+{
+void Feed(int finger, Vector2 pixels, bool down);
+void Reset();
+} // namespace UiTouches
+
+struct UiDrawItem
+{
+    GameObject* object = nullptr;
+    Graphic* graphic = nullptr;          // none: an element that only takes the pointer
+    PointerHandler* handler = nullptr;   // on the object itself, when the object has one
+    float alpha = 1.0f;                  // product of the groups above, clamped to 0..1
+    bool blocksPointer = true;           // every group above blocks the pointer
+};
+
+class UiSystem : public WorldSystem
+{
+public:
+    UiSystem();
+    ~UiSystem() override;
+
+    static UiSystem& Of(World& world) { return world.System<UiSystem>(); }
+
+    void AddCanvas(Canvas& canvas);
+    void RemoveCanvas(Canvas& canvas);
+    const std::vector<Canvas*>& Canvases() const { return canvases; }
+
+    // Places the canvases and brings every rectangle in line.
+    void Layout();
+    // Back to front; rebuilt by Layout's callers when needed.
+    void BuildDrawList();
+    const std::vector<UiDrawItem>& DrawList() const { return drawList; }
+
+    // The topmost element under the point that takes the pointer (groups that do not
+    // block are passed through), and the handler that would take its press.
+    const UiDrawItem* Raycast(Vector2 pixels) const;
+    PointerHandler* HandlerAt(Vector2 pixels, Component** owner = nullptr) const;
+
+    // Presses, drags, releases and clicks for this frame's pointer state.
+    void RoutePointers();
+
+    void FrameBegin(float dt) override;
+    void LateFrame(float dt) override;
+    void SceneLoaded(Scene& scene) override;
+
+private:
+    struct PointerState
+    {
+        bool down = false;           // a press is being routed
+        Vector2 lastPosition;
+        Vector2 pressPosition;
+        Handle<Component> pressed;   // the handler's component
+        PointerHandler* handler = nullptr;
+    };
+
+    void Collect(GameObject& o, float alpha, bool blocks);
+    void RoutePointer(int id, bool pressEdge, bool held, bool releaseEdge, Vector2 position);
+    PointerEvent MakeEvent(int id, Vector2 position, const PointerState& s, Component& target) const;
+
+    std::vector<Canvas*> canvases;
+    std::vector<Canvas*> sorted;
+    std::vector<UiDrawItem> drawList;
+    PointerState pointers[11];
+    bool drawListBuilt = false;
+};
