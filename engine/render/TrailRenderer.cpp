@@ -21,6 +21,7 @@ void TrailRenderer::Clear()
 {
     first = 0;
     count = 0;
+    hasLastDrop = false;
 }
 
 const TrailRenderer::Point& TrailRenderer::PointAt(int i) const
@@ -39,9 +40,12 @@ void TrailRenderer::AfterUpdate(float dt)
     }
     if (!emitting)
         return;
+    // Measured from the last dropped point even once it aged out: standing still adds nothing.
     const Vector3 here = Owner().Position();
-    if (count > 0 && (PointAt(count - 1).position - here).SqrMagnitude() < minVertexDistance * minVertexDistance)
+    if (hasLastDrop && (lastDrop - here).SqrMagnitude() < minVertexDistance * minVertexDistance)
         return;
+    lastDrop = here;
+    hasLastDrop = true;
     if (count == static_cast<int>(ring.size())) {
         first = (first + 1) % static_cast<int>(ring.size());
         --count;

@@ -43,4 +43,6 @@ private:
     int first = 0;
     int count = 0;
     float clock = 0.0f;
+    Vector3 lastDrop;
+    bool hasLastDrop = false;
 };
