@@ -75,6 +75,10 @@ void Joint::Disconnect()
         return;
     if (physics)
         physics->BulletWorld().removeConstraint(constraint.get());
+    // A body held still by the joint may be asleep: let it feel the change.
+    for (Rigidbody* b : {builtOwn, builtOther})
+        if (b && b->rb)
+            b->rb->activate(true);
     constraint.reset();
     builtOwn = builtOther = nullptr;
 }

@@ -441,6 +441,8 @@ void Physics::AddBody(Rigidbody& b)
             RemoveObject(*c->object);
             c->object.reset();
             std::erase(statics, c);
+        } else if (c->body && c->body != &b) {
+            c->body->Detach(*c);  // it rode on a body further up until now
         }
         c->body = &b;
         b.colliders.push_back(c);
