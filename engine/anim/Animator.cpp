@@ -37,12 +37,22 @@ float StateRate(const AnimatorStateDef& s) { return s.speed / s.length; }
 
 void Animator::OnAlive()
 {
-    if (!definition && !controller.empty()) {
-        definition = AnimatorController::Load(controller);
-        if (!definition)
-            Log::Warning("Animator on '%s': controller '%s' could not be loaded; it animates nothing",
-                         Owner().Name().c_str(), controller.c_str());
+    EnsureController();
+}
+
+// Code may name the controller after the component came alive: it is loaded when seen.
+void Animator::EnsureController()
+{
+    if (controller.empty() || controller == loadedName)
+        return;
+    loadedName = controller;
+    auto loaded = AnimatorController::Load(controller);
+    if (!loaded) {
+        Log::Warning("Animator on '%s': controller '%s' could not be loaded; it animates nothing",
+                     Owner().Name().c_str(), controller.c_str());
+        return;
     }
+    definition = std::move(loaded);
     BuildRuntime();
 }
 
@@ -407,6 +417,7 @@ void Animator::SetLookAtWeight(float weight, float bodyWeight, float headWeight,
 
 void Animator::Evaluate(float dt)
 {
+    EnsureController();
     if (!Ready() || !IsAlive())
         return;
     EnsureBound();

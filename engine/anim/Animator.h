@@ -161,6 +161,7 @@ private:
     };
 
     bool Ready() const { return definition && !layers.empty(); }
+    void EnsureController();
     Param* FindParam(int id, AnimatorParameterType type, const char* op);
     const Param* FindParam(int id) const;
     int ResolveLayer(int stateHash, int layer, const char* op) const;
@@ -181,6 +182,7 @@ private:
     AnimatorStateInfo Info(int layer, int state, float time) const;
 
     std::shared_ptr<const AnimatorController> definition;
+    std::string loadedName;  // the `controller` name last loaded (or tried)
     std::vector<Param> params;
     std::vector<float> floatScratch;  // parameter values handed to the clips
     std::vector<LayerState> layers;

@@ -452,7 +452,9 @@ struct Reader
                     continue;
                 }
                 list[i].destination = dest;
-                list[keep++] = std::move(list[i]);
+                if (keep != i)
+                    list[keep] = std::move(list[i]);
+                ++keep;
             }
             list.resize(keep);
         };
