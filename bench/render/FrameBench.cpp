@@ -1,0 +1,145 @@
+// Frame time of the viewer scene in a 1280 x 720 window: 300 boxes, 10 walking figures
+// and a HUD of 50 quads drawn through the overlay. Prints the median over 300 frames and
+// the draw calls. Run under Xvfb for the software renderer:
+//   xvfb-run -a -s "-screen 0 1280x720x24" build/release/bench/render/bench_render_frame
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "Crowd.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/render/Overlay.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/RenderTypes.h"
+#include "engine/render/Window.h"
+
+namespace
+{
+constexpr int HUD_ELEMENTS = 50;
+constexpr int WARM_UP = 30;
+constexpr int MEASURED = 300;
+
+// Stand-in HUD: 50 translucent panels and bars, one batch, like a sprite batcher would.
+struct HudQuads
+{
+    GLuint program = 0, vao = 0, vbo = 0;
+    std::vector<float> vertices;
+    int drawCalls = 0;
+
+    bool Init()
+    {
+        const char* vs = "#version 330 core\nlayout(location=0) in vec2 p; layout(location=1) in vec4 c;\n"
+                         "uniform vec2 uSize; out vec4 vc;\n"
+                         "void main(){ vc = c; gl_Position = vec4(p / uSize * 2.0 - 1.0, 0.0, 1.0); }\n";
+        const char* fs = "#version 330 core\nin vec4 vc; out vec4 o; void main(){ o = vc; }\n";
+        GLuint v = glCreateShader(GL_VERTEX_SHADER), f = glCreateShader(GL_FRAGMENT_SHADER);
+        glShaderSource(v, 1, &vs, nullptr);
+        glShaderSource(f, 1, &fs, nullptr);
+        glCompileShader(v);
+        glCompileShader(f);
+        program = glCreateProgram();
+        glAttachShader(program, v);
+        glAttachShader(program, f);
+        glLinkProgram(program);
+        GLint ok = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &ok);
+        glGenVertexArrays(1, &vao);
+        glGenBuffers(1, &vbo);
+        glBindVertexArray(vao);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(2 * sizeof(float)));
+        glBindVertexArray(0);
+        vertices.reserve(HUD_ELEMENTS * 6 * 6);
+        return ok != 0;
+    }
+
+    static void Draw(void* context, int w, int h)
+    {
+        auto& hud = *static_cast<HudQuads*>(context);
+        hud.vertices.clear();
+        for (int i = 0; i < HUD_ELEMENTS; ++i) {
+            const float x = 20.0f + static_cast<float>(i % 10) * 124.0f, y = 20.0f + static_cast<float>(i / 10) * 40.0f;
+            const float x1 = x + 110.0f, y1 = y + 28.0f;
+            const float c[4] = {0.1f + 0.015f * i, 0.12f, 0.2f, 0.6f};
+            const float quad[6][2] = {{x, y}, {x, y1}, {x1, y1}, {x, y}, {x1, y1}, {x1, y}};
+            for (const auto& p : quad)
+                hud.vertices.insert(hud.vertices.end(), {p[0], p[1], c[0], c[1], c[2], c[3]});
+        }
+        glUseProgram(hud.program);
+        glUniform2f(glGetUniformLocation(hud.program, "uSize"), static_cast<float>(w), static_cast<float>(h));
+        glBindVertexArray(hud.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, hud.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(hud.vertices.size() * sizeof(float)),
+                     hud.vertices.data(), GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(hud.vertices.size() / 6));
+        hud.drawCalls = 1;
+        glBindVertexArray(0);
+    }
+};
+} // namespace
+
+int main()
+{
+    RegisterRenderTypes();
+    Log::SetMinLevel(LogLevel::Warning);
+    WindowOptions options;
+    options.vsync = false;
+    std::string error;
+    std::unique_ptr<Window> window = Window::Open(options, error);
+    if (!window) {
+        std::printf("bench_render_frame: no display (%s); nothing measured\n", error.c_str());
+        return 0;
+    }
+    HudQuads hud;
+    if (!hud.Init()) {
+        std::printf("bench_render_frame: the HUD shader did not build\n");
+        return 1;
+    }
+    Overlay::Add(&HudQuads::Draw, &hud, 0);
+    std::vector<double> ms;
+    RenderStats stats;
+    {
+        World world;
+        if (!world.LoadScene("Viewer").loaded) {
+            std::printf("bench_render_frame: no viewer scene\n");
+            return 1;
+        }
+        AddCrowd(world, 300, 10);
+        ms.reserve(MEASURED);
+        for (int frame = 0; frame < WARM_UP + MEASURED; ++frame) {
+            const auto start = std::chrono::steady_clock::now();
+            window->PumpEvents();
+            world.Frame(1.0f / 60.0f);
+            window->Present();
+            glFinish();
+            Input::Feed::EndFrame(1.0f / 60.0f);
+            const auto end = std::chrono::steady_clock::now();
+            if (frame >= WARM_UP)
+                ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        }
+        stats = RenderSystem::Of(world).Stats();
+    }
+    Overlay::Remove(&HudQuads::Draw, &hud);
+    std::sort(ms.begin(), ms.end());
+    const double median = ms[ms.size() / 2];
+    const double p95 = ms[ms.size() * 95 / 100];
+    std::printf("viewer scene 1280x720: 300 boxes, 10 figures, %d HUD quads; %s\n", HUD_ELEMENTS,
+                reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    std::printf("frames measured     %d\n", MEASURED);
+    std::printf("median frame        %.2f ms (%.0f fps)\n", median, 1000.0 / median);
+    std::printf("95th percentile     %.2f ms\n", p95);
+    std::printf("draw calls          %d 3D + %d HUD\n", stats.drawCalls, hud.drawCalls);
+    std::printf("renderers drawn     %d (culled %d), %d triangles, %d particles\n", stats.instances, stats.culled,
+                stats.triangles, stats.particles);
+    return 0;
+}
