@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdlib>
+
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -79,6 +81,12 @@ float ControllerAxisValue(Sint16 v) { return v < 0 ? v / 32768.0f : v / 32767.0f
 
 std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& error)
 {
+    // SDL would fall back to an off-screen driver; without a display the game runs headless
+    // instead, unless a driver is asked for by name.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
+        error = "DISPLAY is not set";
+        return nullptr;
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
         error = SDL_GetError();
         return nullptr;
@@ -121,7 +129,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
         window.reset();
         return nullptr;
     }
-    Log::Debug("window %dx%d, OpenGL %s (%s)", w, h, reinterpret_cast<const char*>(glGetString(GL_VERSION)),
+    Log::Debug("window %dx%d (%s), OpenGL %s (%s)", w, h, SDL_GetCurrentVideoDriver(), reinterpret_cast<const char*>(glGetString(GL_VERSION)),
                reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     Screen::SetFullScreen(options.fullScreen);
     int dw = w, dh = h;

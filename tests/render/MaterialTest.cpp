@@ -3,6 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
 #include "engine/core/HeadlessWorld.h"
 #include "engine/core/Log.h"
 #include "engine/render/Material.h"
@@ -109,4 +121,23 @@ TEST(TextureFiles, MissingPictureIsLoggedAndYieldsNone)
     ASSERT_NE(dot, nullptr);
     EXPECT_GT(dot->GetPixel(16, 16).a, 0.9f);
     EXPECT_LT(dot->GetPixel(0, 0).a, 0.05f);
+}
+
+TEST(TextureFiles, PngRowsAreReadBottomUp)
+{
+    // A 2 x 2 picture, top row red and green, bottom row blue and half-transparent white.
+    const unsigned char pixels[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128};
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("render_test_" + std::to_string(getpid()) + ".png")).string();
+    ASSERT_TRUE(stbi_write_png(path.c_str(), 2, 2, 4, pixels, 8));
+    Texture* t = Textures::LoadFile(path, "TestPicture");
+    std::filesystem::remove(path);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->Width(), 2);
+    EXPECT_EQ(t->Height(), 2);
+    EXPECT_EQ(t->GetPixel(0, 1), Color(1, 0, 0, 1)) << "top-left";
+    EXPECT_EQ(t->GetPixel(1, 1), Color(0, 1, 0, 1));
+    EXPECT_EQ(t->GetPixel(0, 0), Color(0, 0, 1, 1)) << "bottom-left is row 0";
+    EXPECT_NEAR(t->GetPixel(1, 0).a, 128 / 255.0f, 1e-3f);
+    EXPECT_EQ(Textures::Find("TestPicture"), t) << "kept by name";
 }
