@@ -48,6 +48,7 @@ bool ScriptedInput::Load(const std::string& path)
     std::string error;
     if (!Assets::ReadJsonFile(path, doc, error)) {
         Log::Error("input script not loaded: %s", error.c_str());
+        Clear();
         return false;
     }
     return Parse(&doc, path, events) || (Clear(), false);
@@ -59,6 +60,7 @@ bool ScriptedInput::LoadText(std::string_view text, const std::string& label)
     std::string error;
     if (!Assets::ParseJson(text, label, doc, error)) {
         Log::Error("input script not loaded: %s", error.c_str());
+        Clear();
         return false;
     }
     return Parse(&doc, label, events) || (Clear(), false);

@@ -21,7 +21,7 @@ void CutScene::OnEnabled()
 
 void CutScene::Play()
 {
-    elapsed = 0.0f;
+    elapsed = 0.0;
     playing = true;
 }
 
@@ -32,7 +32,7 @@ void CutScene::Update(float dt)
     if (!playing)
         return;
     elapsed += unscaledTime ? Time::UnscaledDeltaTime() : dt;
-    if (elapsed >= duration) {
+    if (elapsed >= double(duration)) {
         elapsed = duration;
         playing = false;
         onFinished.Invoke();

@@ -16,7 +16,7 @@ public:
     void Play();
     void Stop();
     bool IsPlaying() const { return playing; }
-    float PlayedTime() const { return elapsed; }
+    float PlayedTime() const { return float(elapsed); }
 
 protected:
     void OnAlive() override;
@@ -24,7 +24,7 @@ protected:
     void Update(float dt) override;
 
 private:
-    float elapsed = 0.0f;
+    double elapsed = 0.0;  // summed in double so that 150 frames of 1/60 s reach 2.5 s
     bool playing = false;
 };
 

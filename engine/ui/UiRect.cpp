@@ -81,7 +81,11 @@ void UiRect::Sync()
         return;  // the canvas places itself over the screen
     const Vector2 ref = AnchorReference();
     Vector3 p = o.LocalPosition();
-    if (!synced || o.Parent() != lastParent || p.x != lastLocal.x || p.y != lastLocal.y)
+    // First time: an object still at its parent's origin takes its anchored position
+    // (scene data or the default); one placed elsewhere keeps its place.
+    const bool moved = synced ? (o.Parent() != lastParent || p.x != lastLocal.x || p.y != lastLocal.y)
+                              : (p.x != 0.0f || p.y != 0.0f);
+    if (moved)
         anchoredPosition.value = {p.x - ref.x, p.y - ref.y};
     p.x = ref.x + anchoredPosition.value.x;
     p.y = ref.y + anchoredPosition.value.y;
