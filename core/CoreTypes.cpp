@@ -1,8 +1,10 @@
 #include "core/CoreTypes.h"
 
 #include "core/DataHandler.h"
+#include "core/EconomyData.h"
 #include "core/RuntimeResources.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/ui/Text.h"
 
 void RegisterCoreTypes()
 {
@@ -19,4 +21,8 @@ void RegisterCoreTypes()
         .Method("LogStart", &DataHandler::LogStart)
         .Method("LogComplete", &DataHandler::LogComplete)
         .Method("LogFailed", &DataHandler::LogFailed);
+    RegisterComponent<EconomyData>("EconomyData")
+        .Field("cashText", &EconomyData::cashText)
+        .Field("brickText", &EconomyData::brickText)
+        .Field("scrapMetal", &EconomyData::scrapMetal);
 }

@@ -5,11 +5,13 @@
 
 #include "core/CoreTypes.h"
 #include "core/DataHandler.h"
+#include "core/EconomyData.h"
 #include "core/RuntimeResources.h"
 #include "core/SaveLoadManager.h"
 #include "core/save/GameDataCodec.h"
 #include "engine/core/Engine.h"
 #include "engine/core/HeadlessWorld.h"
+#include "engine/ui/Text.h"
 #include "services/Analytics.h"
 #include "services/ServiceLog.h"
 #include "support/TempDir.h"
@@ -199,4 +201,22 @@ TEST_F(Progression, LevelTable)
     EXPECT_EQ(log.Count("There is no resouce manager in the resources folder"), 2);
     Assets::SetRoot(STREETPAINT_TEST_ASSETS);
     Resources::ClearCache();
+}
+
+TEST_F(Progression, EconomyTextsFollowTheWallet)
+{
+    DataHandler& handler = StartHandler();
+    GameObject& screen = world.CreateObject("Shop");
+    Text& cash = world.CreateObject("Cash", &screen).AddComponent<Text>();
+    Text& metal = world.CreateObject("Metal", &screen).AddComponent<Text>();
+    metal.SetText("--");
+    EconomyData& economy = screen.AddComponent<EconomyData>();
+    economy.cashText = &cash;
+    economy.scrapMetal = &metal;  // brickText left out: optional
+    world.Step(1);
+    EXPECT_EQ(cash.text, "200");
+    EXPECT_EQ(metal.text, "--") << "a default wallet has no \"metal\"";
+    handler.DecreamentData("balance", 75);
+    world.Step(1);
+    EXPECT_EQ(cash.text, "125");
 }
