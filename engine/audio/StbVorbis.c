@@ -1,0 +1,2 @@
+/* The Vorbis decoder of the stb collection, built once for the Ogg clips. */
+#include <stb/stb_vorbis.h>
