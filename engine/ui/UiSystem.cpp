@@ -9,15 +9,11 @@
 #include "engine/ui/UiDrawer.h"
 #include "engine/ui/UiRect.h"
 
-#ifdef STREETPAINT_UI_OVERLAY
 #include "engine/render/Overlay.h"
-#endif
+#include "engine/render/Screen.h"
 
 namespace
 {
-int screenWidth = 1280;
-int screenHeight = 720;
-
 constexpr int MAX_FINGERS = 10;
 struct Finger
 {
@@ -48,11 +44,10 @@ void SetSize(int w, int h)
         Log::WarningOnce("UiScreen: a screen size must be above 0; the last size stays");
         return;
     }
-    screenWidth = w;
-    screenHeight = h;
+    Screen::SetSize(w, h);
 }
-int Width() { return screenWidth; }
-int Height() { return screenHeight; }
+int Width() { return Screen::Width(); }
+int Height() { return Screen::Height(); }
 } // namespace UiScreen
 
 namespace UiTouches
@@ -82,16 +77,12 @@ UiSystem::UiSystem()
     canvases.reserve(8);
     sorted.reserve(8);
     drawList.reserve(256);
-#ifdef STREETPAINT_UI_OVERLAY
     Overlay::Add(&DrawUiOverlay, this, UI_OVERLAY_ORDER);
-#endif
 }
 
 UiSystem::~UiSystem()
 {
-#ifdef STREETPAINT_UI_OVERLAY
     Overlay::Remove(&DrawUiOverlay, this);
-#endif
 }
 
 void UiSystem::AddCanvas(Canvas& canvas)

@@ -12,7 +12,8 @@ class Canvas;
 class Graphic;
 class PointerHandler;
 
-// Screen size the UI lays out for; the window keeps it current, headless runs use 1280 x 720.
+// Screen size the UI lays out for: the renderer's Screen (the window keeps it current,
+// headless runs start at 1280 x 720).
 namespace UiScreen
 {
 void SetSize(int widthPixels, int heightPixels);
