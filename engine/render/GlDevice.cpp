@@ -25,6 +25,7 @@ constexpr int INSTANCE_FLOATS = 28;   // model matrix, colour, rim colour, extra
 constexpr int BILLBOARD_FLOATS = 9;   // position, uv, colour
 constexpr int MAX_POINT_LIGHTS = 4;
 constexpr float EXTRUSION_METRES = 0.01f;  // "_ExtrusionAmount" counts centimetres
+constexpr int SHADOW_SIZE = 1024;          // texels along each side of the shadow map
 
 const char* LIT_VS = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
@@ -38,10 +39,12 @@ layout(location = 7) in vec4 iColor;
 layout(location = 8) in vec4 iRim;
 layout(location = 9) in vec4 iExtra;
 uniform mat4 uViewProj;
+uniform mat4 uShadowMatrix;
 out vec3 vWorld;
 out vec2 vUv;
 out vec4 vColor;
 out vec3 vRim;
+out vec4 vShadow;
 void main()
 {
     mat4 m = mat4(iM0, iM1, iM2, iM3);
@@ -51,8 +54,32 @@ void main()
     vUv = aUv;
     vColor = iColor;
     vRim = iRim.rgb;
+    vShadow = uShadowMatrix * w;
     gl_Position = uViewProj * w;
 }
+)";
+
+// Depth only, from the sun, for the shadow map.
+const char* DEPTH_VS = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 3) in vec4 iM0;
+layout(location = 4) in vec4 iM1;
+layout(location = 5) in vec4 iM2;
+layout(location = 6) in vec4 iM3;
+layout(location = 9) in vec4 iExtra;
+uniform mat4 uViewProj;
+void main()
+{
+    mat4 m = mat4(iM0, iM1, iM2, iM3);
+    vec4 w = m * vec4(aPos, 1.0);
+    w.xyz += normalize(mat3(m) * aNormal) * iExtra.x;
+    gl_Position = uViewProj * w;
+}
+)";
+
+const char* DEPTH_FS = R"(#version 330 core
+void main() {}
 )";
 
 // Flat shading from screen-space derivatives: every triangle gets its own face normal.
@@ -61,6 +88,9 @@ in vec3 vWorld;
 in vec2 vUv;
 in vec4 vColor;
 in vec3 vRim;
+in vec4 vShadow;
+uniform sampler2DShadow uShadowMap;
+uniform int uShadowOn;
 uniform vec3 uCamPos;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
@@ -76,6 +106,20 @@ uniform vec4 uPointPos[4];
 uniform vec3 uPointColor[4];
 uniform int uPointCount;
 out vec4 fragColor;
+float SunVisible()
+{
+    if (uShadowOn == 0)
+        return 1.0;
+    vec3 p = vShadow.xyz / vShadow.w;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0)
+        return 1.0;
+    vec2 texel = 0.75 / vec2(textureSize(uShadowMap, 0));
+    float lit = texture(uShadowMap, vec3(p.xy + vec2(-texel.x, -texel.y), p.z));
+    lit += texture(uShadowMap, vec3(p.xy + vec2(texel.x, -texel.y), p.z));
+    lit += texture(uShadowMap, vec3(p.xy + vec2(-texel.x, texel.y), p.z));
+    lit += texture(uShadowMap, vec3(p.xy + vec2(texel.x, texel.y), p.z));
+    return lit * 0.25;
+}
 void main()
 {
     vec4 base = vColor * texture(uTex, vUv);
@@ -88,7 +132,8 @@ void main()
         if (dot(n, v) < 0.0)
             n = -n;
         vec3 light = uAmbient * (0.85 + 0.15 * n.y);
-        light += uSunColor * max(dot(n, -uSunDir), 0.0);
+        float facing = max(dot(n, -uSunDir), 0.0);
+        light += uSunColor * facing * (facing > 0.0 ? SunVisible() : 1.0);
         light += uMoonColor * max(dot(n, -uMoonDir), 0.0);
         for (int i = 0; i < uPointCount; ++i) {
             vec3 d = uPointPos[i].xyz - vWorld;
@@ -264,9 +309,13 @@ GlDevice::~GlDevice()
         if (b.vao)
             glDeleteVertexArrays(1, &b.vao);
     }
-    for (GLuint p : {litProgram, skyProgram, particleProgram})
+    for (GLuint p : {litProgram, skyProgram, particleProgram, depthProgram})
         if (p)
             glDeleteProgram(p);
+    if (shadowFbo)
+        glDeleteFramebuffers(1, &shadowFbo);
+    if (shadowTexture)
+        glDeleteTextures(1, &shadowTexture);
     if (instanceVbo)
         glDeleteBuffers(1, &instanceVbo);
     if (dynamicVbo)
@@ -282,7 +331,8 @@ bool GlDevice::Init(std::string& error)
     litProgram = Link(LIT_VS, LIT_FS, "lit", error);
     skyProgram = litProgram ? Link(SKY_VS, SKY_FS, "sky", error) : 0;
     particleProgram = skyProgram ? Link(PARTICLE_VS, PARTICLE_FS, "particle", error) : 0;
-    if (!particleProgram)
+    depthProgram = particleProgram ? Link(DEPTH_VS, DEPTH_FS, "depth", error) : 0;
+    if (!depthProgram)
         return false;
 
     auto at = [](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
@@ -291,7 +341,31 @@ bool GlDevice::Init(std::string& error)
            at(litProgram, "uAmbient"),   at(litProgram, "uFogColor"),  at(litProgram, "uFogDensity"),
            at(litProgram, "uEnv"),       at(litProgram, "uTex"),       at(litProgram, "uUnlit"),
            at(litProgram, "uPointPos"),  at(litProgram, "uPointColor"), -1,
-           at(litProgram, "uPointCount")};
+           at(litProgram, "uPointCount"), at(litProgram, "uShadowMatrix"), at(litProgram, "uShadowMap"),
+           at(litProgram, "uShadowOn")};
+    depthViewProj = at(depthProgram, "uViewProj");
+
+    glGenTextures(1, &shadowTexture);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, SHADOW_SIZE, SHADOW_SIZE, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadowFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        Log::Warning("renderer: no shadow map on this driver; drawing without shadows");
+        glDeleteFramebuffers(1, &shadowFbo);
+        shadowFbo = 0;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     skyInvViewProj = at(skyProgram, "uInvViewProj");
     skyCamPos = at(skyProgram, "uCamPos");
     skyTop = at(skyProgram, "uTop");
@@ -400,8 +474,19 @@ void GlDevice::Render(RenderSystem& scene, RenderStats& stats)
     if (const Camera* cam = PickCamera(scene)) {
         const Matrix4 viewProj = cam->ProjectionMatrix() * cam->ViewMatrix();
         DrawSky(scene, *cam, viewProj, stats);
-        SetupLit(scene, *cam, viewProj);
-        DrawMeshes(scene, *cam, stats);
+        if (CollectMeshes(scene, *cam, stats)) {
+            Matrix4 shadowMatrix;
+            const bool shadowed = DrawShadowMap(scene, *cam, shadowMatrix, stats);
+            glViewport(0, 0, w, h);
+            SetupLit(scene, *cam, viewProj);
+            glUniformMatrix4fv(lit.shadowMatrix, 1, GL_FALSE, shadowMatrix.m);
+            glUniform1i(lit.shadowOn, shadowed ? 1 : 0);
+            glUniform1i(lit.shadowMap, 1);
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, shadowTexture);
+            glActiveTexture(GL_TEXTURE0);
+            DrawMeshes(stats);
+        }
         DrawBillboards(scene, *cam, viewProj, stats);
     }
 
@@ -485,7 +570,7 @@ void GlDevice::SetupLit(RenderSystem& scene, const Camera& cam, const Matrix4& v
     glUniform1i(lit.pointCount, points);
 }
 
-void GlDevice::DrawMeshes(RenderSystem& scene, const Camera& cam, RenderStats& stats)
+bool GlDevice::CollectMeshes(RenderSystem& scene, const Camera& cam, RenderStats& stats)
 {
     items.clear();
     for (const MeshRenderer* r : scene.MeshRenderers()) {
@@ -500,7 +585,7 @@ void GlDevice::DrawMeshes(RenderSystem& scene, const Camera& cam, RenderStats& s
         items.push_back({transparent << 63 | unlit << 62 | static_cast<uint64_t>(r->MeshData().id) << 32 | texture, r});
     }
     if (items.empty())
-        return;
+        return false;
     std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) { return a.key < b.key; });
 
     instanceData.resize(items.size() * INSTANCE_FLOATS);
@@ -533,8 +618,84 @@ void GlDevice::DrawMeshes(RenderSystem& scene, const Camera& cam, RenderStats& s
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instanceData.data());
-    glActiveTexture(GL_TEXTURE0);
+    return true;
+}
 
+void GlDevice::BindInstances(size_t start, uint32_t vao)
+{
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    const GLsizei stride = INSTANCE_FLOATS * sizeof(float);
+    const size_t base = start * INSTANCE_FLOATS * sizeof(float);
+    for (GLuint a = 0; a < 7; ++a)
+        glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + a * 4 * sizeof(float)));
+}
+
+bool GlDevice::DrawShadowMap(RenderSystem& scene, const Camera& cam, Matrix4& shadowMatrix, RenderStats& stats)
+{
+    const RenderSettings& settings = scene.settings;
+    const Light* sun = scene.Sun();
+    if (!settings.shadows || !shadowFbo || !sun || sun->intensity <= 0.0f)
+        return false;
+    const Vector3 dir = sun->Direction().Normalized();
+    if (dir.y > -0.05f)
+        return false;  // the sun at or below the horizon casts no useful shadow
+    const float radius = settings.shadowDistance * 0.6f;
+    const Quaternion q = Quaternion::LookRotation(dir, std::fabs(dir.y) > 0.99f ? Vector3::Forward() : Vector3::Up());
+    // Centred ahead of the camera; snapped to whole texels so shadows do not crawl as it moves.
+    Vector3 centre = cam.Owner().Position() + cam.Owner().Forward() * (settings.shadowDistance * 0.45f);
+    const float texel = 2.0f * radius / SHADOW_SIZE;
+    Vector3 local = q.Inverse() * centre;
+    local.x = std::round(local.x / texel) * texel;
+    local.y = std::round(local.y / texel) * texel;
+    centre = q * local;
+    const float depthRange = 200.0f;
+    const Matrix4 view = Matrix4::TRS(centre - dir * (depthRange * 0.5f), q, Vector3::One()).Inverse();
+    const Matrix4 proj = Matrix4::Orthographic(-radius, radius, -radius, radius, 0.0f, depthRange);
+    const Matrix4 lightViewProj = proj * view;
+    Matrix4 bias;
+    bias.m[0] = bias.m[5] = bias.m[10] = 0.5f;
+    bias.m[12] = bias.m[13] = bias.m[14] = 0.5f;
+    shadowMatrix = bias * lightViewProj;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glViewport(0, 0, SHADOW_SIZE, SHADOW_SIZE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glUseProgram(depthProgram);
+    glUniformMatrix4fv(depthViewProj, 1, GL_FALSE, lightViewProj.m);
+    // Back faces only, pushed a little further: no self-shadowing speckle on lit faces.
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    glCullFace(GL_FRONT);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    size_t start = 0;
+    while (start < items.size()) {
+        size_t end = start + 1;
+        const uint64_t meshKey = items[start].key >> 32;
+        while (end < items.size() && (items[end].key >> 32) == meshKey)
+            ++end;
+        if ((items[start].key >> 62) == 0) {  // opaque and lit
+            const MeshBuffers& b = Buffers(items[start].renderer->MeshData());
+            BindInstances(start, b.vao);
+            glDrawArraysInstanced(GL_TRIANGLES, 0, b.vertexCount, static_cast<GLsizei>(end - start));
+            ++stats.drawCalls;
+        }
+        start = end;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glCullFace(GL_BACK);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return true;
+}
+
+void GlDevice::DrawMeshes(RenderStats& stats)
+{
+    // Meshes are closed and wound clockwise seen from outside (left-handed space).
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
+    glActiveTexture(GL_TEXTURE0);
     size_t start = 0;
     while (start < items.size()) {
         size_t end = start + 1;
@@ -543,12 +704,7 @@ void GlDevice::DrawMeshes(RenderSystem& scene, const Camera& cam, RenderStats& s
         const uint64_t key = items[start].key;
         const bool transparent = (key >> 63) != 0;
         const MeshBuffers& b = Buffers(items[start].renderer->MeshData());
-        glBindVertexArray(b.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-        const GLsizei stride = INSTANCE_FLOATS * sizeof(float);
-        const size_t base = start * INSTANCE_FLOATS * sizeof(float);
-        for (GLuint a = 0; a < 7; ++a)
-            glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + a * 4 * sizeof(float)));
+        BindInstances(start, b.vao);
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(key & 0xffffffffu));
         glUniform1i(lit.unlit, ((key >> 62) & 1) ? 1 : 0);
         if (transparent) {
@@ -562,6 +718,7 @@ void GlDevice::DrawMeshes(RenderSystem& scene, const Camera& cam, RenderStats& s
         start = end;
     }
     glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
 }
 

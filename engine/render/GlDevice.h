@@ -41,18 +41,23 @@ private:
     struct LitUniforms
     {
         int viewProj, camPos, sunDir, sunColor, moonDir, moonColor, ambient, fogColor, fogDensity, env, tex,
-            unlit, pointPos, pointColor, pointRange, pointCount;
+            unlit, pointPos, pointColor, pointRange, pointCount, shadowMatrix, shadowMap, shadowOn;
     };
 
     const MeshBuffers& Buffers(const Mesh& mesh);
     uint32_t TextureId(Texture* texture);
     void SetupLit(RenderSystem& scene, const Camera& cam, const Matrix4& viewProj);
     void DrawSky(RenderSystem& scene, const Camera& cam, const Matrix4& viewProj, RenderStats& stats);
-    void DrawMeshes(RenderSystem& scene, const Camera& cam, RenderStats& stats);
+    bool CollectMeshes(RenderSystem& scene, const Camera& cam, RenderStats& stats);
+    void BindInstances(size_t start, uint32_t vao);
+    bool DrawShadowMap(RenderSystem& scene, const Camera& cam, Matrix4& shadowMatrix, RenderStats& stats);
+    void DrawMeshes(RenderStats& stats);
     void DrawBillboards(RenderSystem& scene, const Camera& cam, const Matrix4& viewProj, RenderStats& stats);
     void FlushBillboards(uint32_t texture, RenderStats& stats);
 
-    uint32_t litProgram = 0, skyProgram = 0, particleProgram = 0;
+    uint32_t litProgram = 0, skyProgram = 0, particleProgram = 0, depthProgram = 0;
+    int depthViewProj = -1;
+    uint32_t shadowFbo = 0, shadowTexture = 0;
     LitUniforms lit{};
     int skyInvViewProj = -1, skyCamPos = -1, skyTop = -1, skyHorizon = -1, skyGround = -1, skyExposure = -1,
         skySunDir = -1, skyFog = -1;

@@ -17,6 +17,8 @@ void RenderEnvironment::Apply()
     s.fogDensity = fogDensity < 0.0f ? 0.0f : fogDensity;
     s.ambientLight = ambientLight;
     s.skybox = skybox;
+    s.shadows = shadows;
+    s.shadowDistance = shadowDistance > 1.0f ? shadowDistance : 1.0f;
 }
 
 int ReflectionProbe::RenderProbe()

@@ -15,6 +15,8 @@ struct RenderSettings
     float fogDensity = 0.012f;  // exponential-squared fog, per metre
     Color ambientLight = Color::FromBytes(110, 118, 132);
     Material* skybox = nullptr;  // nullptr: the built-in "Sky"
+    bool shadows = true;          // the sun casts shadows
+    float shadowDistance = 30.0f; // metres around the view that get them
 
     Material& Sky() const;
     float SkyExposure() const;
@@ -30,6 +32,8 @@ public:
     float fogDensity = 0.012f;
     Color ambientLight = Color::FromBytes(110, 118, 132);
     Material* skybox = nullptr;
+    bool shadows = true;
+    float shadowDistance = 30.0f;
 
     void Apply();
 

@@ -46,6 +46,8 @@ void RegisterRenderTypes()
         .Field("fogDensity", &RenderEnvironment::fogDensity)
         .Field("ambientLight", &RenderEnvironment::ambientLight)
         .Field("skybox", &RenderEnvironment::skybox)
+        .Field("shadows", &RenderEnvironment::shadows)
+        .Field("shadowDistance", &RenderEnvironment::shadowDistance)
         .Method("Apply", &RenderEnvironment::Apply);
     RegisterComponent<ReflectionProbe>("ReflectionProbe")
         .Field("intensity", &ReflectionProbe::intensity)
