@@ -222,3 +222,28 @@ TEST_F(NavMeshTest, SceneLoadBakesAndUnloadForgetsTheMesh)
     EXPECT_EQ(path.status, NavMeshPathStatus::Invalid);
 }
 } // namespace
+
+namespace
+{
+TEST_F(NavMeshTest, DemoLevelFromDataSettlesAndCanBeWalked)
+{
+    world.System<NavMesh>();
+    ASSERT_TRUE(world.LoadScene("PhysicsDemo").loaded);
+    EXPECT_EQ(Physics::NameToLayer("Player"), 11);
+    EXPECT_EQ(Physics::LayerToName(2), "Ignore Raycast");
+    world.Step(150);
+    EXPECT_NEAR(world.FindObject("Crate")->Position().y, 0.5f, 0.05f) << "landed on the ground";
+    GameObject* shade = world.FindObject("Lamp/Shade");
+    ASSERT_NE(shade, nullptr);
+    EXPECT_TRUE(shade->GetComponent<Joint>()->IsConnected());
+    EXPECT_NEAR(shade->Position().y, 4.5f, 0.1f) << "hangs from the lamp";
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({10, 5, 10}, {0, -1, 0}, 10.0f, hit));
+    EXPECT_EQ(hit.collider->material, PhysicsMaterial::Find("Wood"));
+    EXPECT_NEAR(hit.point.y, 0.75f, 0.01f) << "half way up the ramp";
+    NavMeshPath path;
+    ASSERT_TRUE(NavMesh::CalculatePath({-5, 0, 0}, {5, 0, 0}, NavMesh::ALL_AREAS, path));
+    EXPECT_EQ(path.status, NavMeshPathStatus::Complete);
+    EXPECT_GE(path.corners.size(), 3u) << "around the wall";
+}
+} // namespace
