@@ -215,8 +215,9 @@ TEST_F(AudioMixing, SnapshotBlendIsHalfWayAtHalfTheGameTime)
         EXPECT_NEAR(music->gain, expected, 1e-3f);
         // What is playing through the group follows it (Master stays at 1).
         for (const AudioVoice& v : world.System<AudioSystem>().Voices()) {
-            if (v.active)
+            if (v.active) {
                 EXPECT_NEAR(v.gain, expected, 1e-3f);
+            }
         }
         EXPECT_EQ(mixer->InTransition(), c.blend < 1.0f);
     }
@@ -311,6 +312,7 @@ TEST_F(AudioClips, GeneratedSoundsLoadAndBrokenFilesAreRefused)
     AudioClip ogg;
     EXPECT_FALSE(AudioClip::ReadOgg(std::vector<uint8_t>(64, 7), ogg, error));
 
+    AudioClip::ClearCache();
     LogCapture log;
     EXPECT_EQ(AudioClip::Load("no_such_sound"), nullptr);
     EXPECT_EQ(AudioClip::Load("no_such_sound"), nullptr);
