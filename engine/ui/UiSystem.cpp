@@ -10,6 +10,7 @@
 #include "engine/ui/UiRect.h"
 
 #include "engine/render/Overlay.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
 
 namespace
@@ -77,6 +78,9 @@ UiSystem::UiSystem()
     canvases.reserve(8);
     sorted.reserve(8);
     drawList.reserve(256);
+    // A scene of nothing but UI still needs the frame drawn for the overlay to show.
+    if (World* w = World::CurrentOrNull())
+        w->System<RenderSystem>();
     Overlay::Add(&DrawUiOverlay, this, UI_OVERLAY_ORDER);
 }
 
