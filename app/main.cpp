@@ -15,6 +15,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/HeadlessWorld.h"
 #include "engine/input/Input.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/render/Window.h"
 
@@ -219,6 +220,7 @@ int RunWindowed(const Options& o)
         return -1;
     }
     World world;
+    RenderSystem::Of(world);  // draws every frame, even a scene with nothing but UI
     const SceneLoadReport report = world.LoadScene(o.scene);
     if (!report.loaded) {
         std::fprintf(stderr, "streetpaint: scene '%s' could not be loaded: %s\n", o.scene.c_str(),
