@@ -337,6 +337,15 @@ void BusyFrameUs(benchmark::State& state)
         static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
 }
 
+// One fixed step of the scene: statics checked for movement, bodies stepped and written back.
+void PhysicsStep(benchmark::State& state)
+{
+    TheScene();
+    Physics& physics = Physics::Get();
+    for (auto _ : state)
+        physics.FixedStep(0.02f);
+}
+
 // Collects the timings so the pairs can be printed as ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter
 {
@@ -375,6 +384,7 @@ int main(int argc, char** argv)
     pair("PathPlan", OursPath, RawPath);
     benchmark::RegisterBenchmark("Raw/Overlap300mContactTest", RawContactTest);
     benchmark::RegisterBenchmark("BusyFrame", BusyFrameUs)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("PhysicsStep", PhysicsStep)->Unit(benchmark::kMicrosecond);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 

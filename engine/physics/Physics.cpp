@@ -372,6 +372,9 @@ void Physics::BuildOwnObject(Collider& c)
     }
     o.setCollisionFlags(o.getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT |
                         (c.isTrigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
+    // Asleep, as Bullet keeps its own static bodies: two static pieces touching each
+    // other are then never tested, only what moves against them.
+    o.setActivationState(ISLAND_SLEEPING);
     AddObject(o, c.Owner().Layer(), c.isTrigger);
     statics.push_back(&c);
     if (c.isTrigger)
