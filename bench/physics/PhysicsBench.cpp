@@ -350,6 +350,7 @@ void PhysicsStep(benchmark::State& state)
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
     std::map<std::string, double> ns;
     void ReportRuns(const std::vector<Run>& runs) override
     {

@@ -57,9 +57,9 @@ void Collider::Reregister()
 {
     if (!IsActiveAndEnabled())
         return;
-    Physics& physics = Physics::Get();
-    physics.RemoveCollider(*this);
-    physics.AddCollider(*this);
+    Physics& world = physics ? *physics : Physics::Get();
+    world.RemoveCollider(*this);
+    world.AddCollider(*this);
 }
 
 void Collider::OnEnabled()
@@ -69,7 +69,8 @@ void Collider::OnEnabled()
 
 void Collider::OnDisabled()
 {
-    Physics::Get().RemoveCollider(*this);
+    if (physics)
+        physics->RemoveCollider(*this);
 }
 
 void Collider::GetBounds(Vector3& min, Vector3& max) const

@@ -45,7 +45,8 @@ void Joint::OnEnabled()
 
 void Joint::OnDisabled()
 {
-    Physics::Get().RemoveJoint(*this);
+    if (physics)
+        physics->RemoveJoint(*this);
 }
 
 void Joint::Connect()

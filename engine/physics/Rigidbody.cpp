@@ -25,7 +25,8 @@ void Rigidbody::OnEnabled()
 
 void Rigidbody::OnDisabled()
 {
-    Physics::Get().RemoveBody(*this);
+    if (physics)
+        physics->RemoveBody(*this);
 }
 
 void Rigidbody::Attach(Collider& c)
