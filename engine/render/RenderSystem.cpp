@@ -26,3 +26,9 @@ void RenderSystem::LateFrame(float)
         device->Render(*this, stats);
     }
 }
+
+void RenderSystem::SceneUnloading(Scene& scene)
+{
+    if (!scene.IsPersistent())
+        settings = RenderSettings{};
+}

@@ -70,7 +70,9 @@ public:
     void Remove(ReflectionProbe* p) { RemoveFrom(probes, p); }
 
     void LateFrame(float dt) override;
-    void SceneLoaded(Scene& scene) override {}
+    // Lighting belongs to its scene: the next one starts from the defaults (and its own
+    // RenderEnvironment).
+    void SceneUnloading(Scene& scene) override;
 
 private:
     template <class T>

@@ -57,6 +57,26 @@ TEST(ViewerScene, LoadsItsLightingCameraAndWalker)
     EXPECT_TRUE(walker->GetComponent<HumanoidFigure>()->Head()->GetComponent<MeshRenderer>()->IsVisible());
 }
 
+TEST(ViewerScene, LightingDoesNotOutliveItsScene)
+{
+    RegisterRenderTypes();
+    HeadlessWorld world;
+    ASSERT_TRUE(world.LoadScene("Viewer").loaded);
+    RenderSettings& settings = RenderSystem::Of(world).settings;
+    settings.Sky().SetFloat(PROP_EXPOSURE, 0.3f);  // as a day-night cycle would
+    settings.fogColor = Color::Blue;
+    ASSERT_TRUE(world.LoadSceneFromText("Bare", R"({"objects": [{"name": "Cam", "components": [{"type": "Camera"}]}]})").loaded);
+    EXPECT_EQ(settings.fogColor, RenderSettings{}.fogColor);
+    EXPECT_EQ(settings.skybox, nullptr);
+    EXPECT_EQ(settings.SkyExposure(), 1.0f) << "the built-in sky";
+
+    // Coming back applies the scene's own environment again.
+    ASSERT_TRUE(world.LoadScene("Viewer").loaded);
+    EXPECT_EQ(settings.fogColor, Color::FromBytes(0xc4, 0xd8, 0xe8));
+    ASSERT_NE(settings.skybox, nullptr);
+    EXPECT_EQ(settings.SkyExposure(), 1.0f) << "the scene's sky is defined afresh";
+}
+
 namespace
 {
 struct Pixel
