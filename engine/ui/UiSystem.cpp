@@ -154,8 +154,11 @@ void UiSystem::Collect(GameObject& o, float alpha, bool blocks)
 
 void UiSystem::BuildDrawList()
 {
+    // Insertion sort: stable, and unlike std::stable_sort it needs no scratch allocation.
     sorted.assign(canvases.begin(), canvases.end());
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+    for (size_t i = 1; i < sorted.size(); ++i)
+        for (size_t j = i; j > 0 && sorted[j - 1]->sortOrder > sorted[j]->sortOrder; --j)
+            std::swap(sorted[j - 1], sorted[j]);
     drawList.clear();
     for (Canvas* c : sorted)
         if (c->IsActiveAndEnabled())
