@@ -427,7 +427,14 @@ void Physics::AddBody(Rigidbody& b)
     if (b.inWorld)
         return;
     b.physics = this;
-    bodies.push_back(&b);
+    // Parents before children: a parent's write-back moves its children's objects, so
+    // each child must write its own placement after that.
+    b.depth = 0;
+    for (const GameObject* o = b.Owner().Parent(); o; o = o->Parent())
+        ++b.depth;
+    const auto at = std::upper_bound(bodies.begin(), bodies.end(), b.depth,
+                                     [](int d, const Rigidbody* other) { return d < other->depth; });
+    bodies.insert(at, &b);
     // Solid colliders already taking part on this object or below (down to the next
     // body) move over from their own static objects.
     scratchCandidates.clear();

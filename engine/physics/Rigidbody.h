@@ -77,5 +77,6 @@ private:
     Quaternion lastRotation;
     Vector3 pendingVelocity, pendingAngular;  // set while not in a world
     bool inWorld = false;
+    int depth = 0;                     // in the hierarchy: parents write back first
     Physics* physics = nullptr;
 };

@@ -148,3 +148,27 @@ TEST_F(PhysicsTest, SceneReloadStartsFromAnEmptyWorld)
     EXPECT_FALSE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20.0f));
 }
 } // namespace
+
+namespace
+{
+TEST_F(PhysicsTest, BodiesBelowOtherBodiesKeepTheirOwnMotion)
+{
+    // Ragdoll bones: each has its own body, and the bones are parent and child objects.
+    // The parent's body is switched off and on so that it joins the world after the child's.
+    GameObject& hips = PlaceObject(world, "Hips", {0, 10, 0});
+    GameObject& leg = world.CreateObject("Leg", &hips);
+    leg.SetLocalPosition({0, -1, 0});
+    AddConfigured<Rigidbody>(leg, [](Rigidbody&) {});
+    AddConfigured<SphereCollider>(leg, [](SphereCollider& s) { s.radius = 0.2f; });
+    Rigidbody& hipsBody = AddConfigured<Rigidbody>(hips, [](Rigidbody& r) { r.useGravity = false; });
+    AddConfigured<SphereCollider>(hips, [](SphereCollider& s) { s.radius = 0.2f; });
+    hipsBody.SetEnabled(false);
+    hipsBody.SetEnabled(true);
+    hipsBody.SetVelocity({1, 0, 0});
+    world.Step(50);
+    EXPECT_NEAR(hips.Position().x, 1.0f, 1e-3f);
+    EXPECT_NEAR(hips.Position().y, 10.0f, 1e-3f);
+    EXPECT_NEAR(leg.Position().x, 0.0f, 1e-3f) << "the parent's motion is not added to the child's";
+    EXPECT_NEAR(leg.Position().y, 9.0f - 9.81f * 51.0f / 100.0f, 0.05f);
+}
+} // namespace
