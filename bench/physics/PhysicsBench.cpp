@@ -342,8 +342,12 @@ void PhysicsStep(benchmark::State& state)
 {
     TheScene();
     Physics& physics = Physics::Get();
+    physics.FixedStep(0.02f);
+    const long before = allocations.load();
     for (auto _ : state)
         physics.FixedStep(0.02f);
+    state.counters["allocs/step"] =
+        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
 }
 
 // Collects the timings so the pairs can be printed as ratios at the end.
