@@ -1,6 +1,7 @@
 // Frame time of the viewer scene in a 1280 x 720 window: 300 boxes, 10 walking figures
-// and a HUD of 50 quads drawn through the overlay. Prints the median over 300 frames and
-// the draw calls. Run under Xvfb for the software renderer:
+// and a HUD of 50 elements (25 panels and 25 texts of the game's UI; with --quads, or
+// without the UI, 50 plain quads of our own). Prints the median over 300 frames and the
+// draw calls. Run under Xvfb for the software renderer:
 //   xvfb-run -a -s "-screen 0 1280x720x24" build/release/bench/render/bench_render_frame
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -10,15 +11,19 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "Crowd.h"
+#include "engine/core/Assets.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/render/Overlay.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/render/Window.h"
+#include "engine/ui/UiTypes.h"
 
 namespace
 {
@@ -86,11 +91,45 @@ struct HudQuads
         glBindVertexArray(0);
     }
 };
+// A HUD of the game's own UI elements, made from scene data.
+bool AddUiHud(World& world)
+{
+    if (!TypeRegistry::Find("Canvas") || !TypeRegistry::Find("Text"))
+        return false;
+    Json children = Json::array();
+    for (int i = 0; i < HUD_ELEMENTS; ++i) {
+        const float x = 20.0f + static_cast<float>(i % 10) * 124.0f, y = -20.0f - static_cast<float>(i / 10) * 40.0f;
+        Json rect = {{"type", "UiRect"}, {"anchorMin", {0, 1}}, {"anchorMax", {0, 1}}, {"pivot", {0, 1}},
+                     {"sizeDelta", {110, 28}}, {"anchoredPosition", {x, y}}};
+        Json graphic = i % 2 == 0
+                           ? Json{{"type", "Image"}, {"color", {0.1f + 0.015f * i, 0.12f, 0.2f, 0.6f}}}
+                           : Json{{"type", "Text"}, {"text", "Ammo <color=yellow>" + std::to_string(i) + "</color>/90"},
+                                  {"fontSize", 18}, {"color", {1, 1, 1, 1}}};
+        children.push_back({{"name", "Element"}, {"components", {rect, graphic}}});
+    }
+    Template hud;
+    hud.name = "BenchHud";
+    hud.file = "bench";
+    hud.root = {{"name", "HUD"},
+                {"components", {{{"type", "CanvasScaler"}, {"referenceResolution", {1280, 720}}},
+                                {{"type", "Canvas"}, {"sortOrder", 0}}}},
+                {"children", children}};
+    return world.Instantiate(hud, Vector3::Zero(), Quaternion::Identity()) != nullptr;
+}
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    bool ownQuads = false;
+    const char* screenshot = nullptr;  // --screenshot FILE: the picture after the last frame
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quads") == 0)
+            ownQuads = true;
+        else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc)
+            screenshot = argv[++i];
+    }
     RegisterRenderTypes();
+    RegisterUiTypes();
     Log::SetMinLevel(LogLevel::Warning);
     WindowOptions options;
     options.vsync = false;
@@ -105,9 +144,9 @@ int main()
         std::printf("bench_render_frame: the HUD shader did not build\n");
         return 1;
     }
-    Overlay::Add(&HudQuads::Draw, &hud, 0);
     std::vector<double> ms;
     RenderStats stats;
+    bool usedUi = false;
     {
         World world;
         if (!world.LoadScene("Viewer").loaded) {
@@ -115,6 +154,9 @@ int main()
             return 1;
         }
         AddCrowd(world, 300, 10);
+        usedUi = !ownQuads && AddUiHud(world);
+        if (!usedUi)
+            Overlay::Add(&HudQuads::Draw, &hud, 0);
         ms.reserve(MEASURED);
         for (int frame = 0; frame < WARM_UP + MEASURED; ++frame) {
             const auto start = std::chrono::steady_clock::now();
@@ -128,17 +170,27 @@ int main()
                 ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
         }
         stats = RenderSystem::Of(world).Stats();
+        if (screenshot) {
+            world.Frame(1.0f / 60.0f);
+            window->SaveScreenshot(screenshot);
+            window->Present();
+        }
     }
     Overlay::Remove(&HudQuads::Draw, &hud);
     std::sort(ms.begin(), ms.end());
     const double median = ms[ms.size() / 2];
     const double p95 = ms[ms.size() * 95 / 100];
-    std::printf("viewer scene 1280x720: 300 boxes, 10 figures, %d HUD quads; %s\n", HUD_ELEMENTS,
-                reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    std::printf("viewer scene 1280x720: 300 boxes, 10 figures, HUD of %d %s; %s\n", HUD_ELEMENTS,
+                usedUi ? "UI panels and texts" : "plain quads", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     std::printf("frames measured     %d\n", MEASURED);
     std::printf("median frame        %.2f ms (%.0f fps)\n", median, 1000.0 / median);
     std::printf("95th percentile     %.2f ms\n", p95);
-    std::printf("draw calls          %d 3D + %d HUD\n", stats.drawCalls, hud.drawCalls);
+    if (usedUi)
+        std::printf("draw calls          %d 3D (sky, shadow map, batches, billboards) + the UI's own\n",
+                    stats.drawCalls);
+    else
+        std::printf("draw calls          %d 3D (sky, shadow map, batches, billboards) + %d HUD\n", stats.drawCalls,
+                    hud.drawCalls);
     std::printf("renderers drawn     %d (culled %d), %d triangles, %d particles\n", stats.instances, stats.culled,
                 stats.triangles, stats.particles);
     return 0;
