@@ -126,14 +126,17 @@ bool UiTween::IsPaused() const { return Tweens::IsActive(id) && !Tweens::IsPlayi
 
 void UiTween::OnEnabled()
 {
-    if (playOnEnable)
+    if (playOnEnable || resumeOnEnable)
         Play();
+    resumeOnEnable = false;
 }
 
 void UiTween::OnDisabled()
 {
-    if (World::CurrentOrNull())
-        Tweens::Pause(id);
+    if (!World::CurrentOrNull())
+        return;
+    resumeOnEnable = Tweens::IsPlaying(id);
+    Tweens::Pause(id);
 }
 
 void UiTween::OnDestroyed()

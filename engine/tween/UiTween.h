@@ -63,4 +63,5 @@ private:
     Quaternion originRotation;
     Vector2 originAnchor;
     float originAlpha = 1.0f;
+    bool resumeOnEnable = false;  // was playing when the object was switched off
 };

@@ -142,11 +142,11 @@ void UiSystem::Collect(GameObject& o, float alpha, bool blocks)
         auto* g = dynamic_cast<Graphic*>(c);
         if (!g || !g->IsActiveAndEnabled())
             continue;
-        drawList.push_back({&o, g, handler, Mathf::Clamp01(alpha), blocks});
+        drawList.push_back({&o, &o, g, handler, Mathf::Clamp01(alpha), blocks});
         drawn = true;
     }
     if (!drawn && handler)
-        drawList.push_back({&o, nullptr, handler, Mathf::Clamp01(alpha), blocks});
+        drawList.push_back({&o, &o, nullptr, handler, Mathf::Clamp01(alpha), blocks});
     for (GameObject* child : o.Children())
         if (!child->GetComponent<Canvas>())
             Collect(*child, alpha, blocks);
@@ -170,7 +170,7 @@ const UiDrawItem* UiSystem::Raycast(Vector2 pixels) const
 {
     for (auto it = drawList.rbegin(); it != drawList.rend(); ++it) {
         const UiDrawItem& item = *it;
-        if (!item.blocksPointer || !item.object->ActiveInHierarchy())
+        if (!item.blocksPointer || !item.live.Get() || !item.object->ActiveInHierarchy())
             continue;
         if (item.graphic && !item.graphic->raycastTarget && !item.handler)
             continue;

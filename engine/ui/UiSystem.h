@@ -31,6 +31,7 @@ void Reset();
 struct UiDrawItem
 {
     GameObject* object = nullptr;
+    Handle<GameObject> live;             // the list outlives a frame: check before use
     Graphic* graphic = nullptr;          // none: an element that only takes the pointer
     PointerHandler* handler = nullptr;   // on the object itself, when the object has one
     float alpha = 1.0f;                  // product of the groups above, clamped to 0..1

@@ -203,6 +203,13 @@ TEST_F(Tweening, DataTweenPlaysPausesAndYoyos)
     pulse.Play();  // a fresh start begins from the first value
     Frame(30);
     EXPECT_NEAR(timer.LocalScale().x, 1.5f, 1e-3f);
+    // Switched off it holds; switched on again it goes on from there.
+    timer.SetActive(false);
+    Frame(10);
+    EXPECT_NEAR(timer.LocalScale().x, 1.5f, 1e-3f);
+    timer.SetActive(true);
+    Frame(15);
+    EXPECT_NEAR(timer.LocalScale().x, 1.25f, 1e-3f);
 }
 
 TEST_F(Tweening, CutSceneReadsItsDurationAndFinishes)
