@@ -1,6 +1,7 @@
 #include "engine/anim/AnimTypes.h"
 
 #include "engine/anim/Animator.h"
+#include "engine/anim/LocomotionFeed.h"
 #include "engine/core/Serialization.h"
 
 void RegisterAnimTypes()
@@ -10,4 +11,7 @@ void RegisterAnimTypes()
         .Field("speed", &Animator::speed)
         .Method("Play", &Animator::PlayNamed)
         .Method("SetTrigger", &Animator::SetTriggerNamed);
+    RegisterComponent<LocomotionFeed>("LocomotionFeed")
+        .Field("fullSpeed", &LocomotionFeed::fullSpeed)
+        .Field("dampTime", &LocomotionFeed::dampTime);
 }

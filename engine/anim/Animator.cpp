@@ -152,7 +152,9 @@ void Animator::Rebind()
 
 void Animator::EnsureBound()
 {
-    if (!bound)
+    // A figure may build its bones after someone first asked for one: look once more
+    // when the first evaluation comes and nothing was found before.
+    if (!bound || (boundMask == 0 && !evaluatedOnce))
         Rebind();
 }
 
@@ -421,6 +423,7 @@ void Animator::Evaluate(float dt)
     if (!Ready() || !IsAlive())
         return;
     EnsureBound();
+    evaluatedOnce = true;
     const float scaled = std::max(0.0f, dt) * speed;
     evaluating = true;
     for (int i = 0; i < LayerCount(); ++i) {

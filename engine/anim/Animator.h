@@ -189,6 +189,7 @@ private:
     std::vector<BehaviourSlot> behaviours;
 
     bool bound = false;
+    bool evaluatedOnce = false;
     GameObject* bones[HUMAN_BONE_COUNT] = {};
     Handle<GameObject> boneHandles[HUMAN_BONE_COUNT];
     Quaternion restRotation[HUMAN_BONE_COUNT];

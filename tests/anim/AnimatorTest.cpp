@@ -6,6 +6,7 @@
 
 #include "engine/anim/AnimTypes.h"
 #include "engine/anim/Animator.h"
+#include "engine/anim/LocomotionFeed.h"
 #include "engine/core/Engine.h"
 #include "engine/core/HeadlessWorld.h"
 
@@ -507,4 +508,49 @@ TEST(AnimatorData, SceneDataNamesTheController)
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->speed, 2.0f);
     EXPECT_TRUE(a->GetCurrentAnimatorStateInfo(0).IsName("idle"));
+}
+
+// Builds its figure on the first frame, after the animator was first asked for a bone,
+// then walks forward (its own +z) at a steady speed.
+class LateFigure : public Component
+{
+public:
+    float speed = 0.7f;
+
+protected:
+    void OnAlive() override { GetComponent<Animator>()->GetBoneTransform(HumanBone::Hips); }
+    void OnFirstFrame() override
+    {
+        World& world = World::Current();
+        GameObject& hips = world.CreateObject("Hips", &Owner());
+        hips.SetLocalPosition({0, 0.95f, 0});
+        world.CreateObject("LeftLowerLeg", &world.CreateObject("LeftUpperLeg", &hips));
+    }
+    void Update(float dt) override { Owner().Translate(Owner().Forward() * speed * dt); }
+};
+
+TEST(AnimatorHumanoid, FeedTurnsMotionIntoLocomotionOfAFigureBuiltLate)
+{
+    RegisterAnimTypes();
+    Assets::SetRoot(STREETPAINT_TEST_ASSETS);
+    HeadlessWorld world(DT);
+    GameObject& walker = world.CreateObject("Walker");
+    walker.SetActive(false);
+    walker.SetRotation(Quaternion::Euler(0, 90, 0));
+    Animator& a = walker.AddComponent<Animator>();
+    a.controller = "Humanoid";
+    walker.AddComponent<LateFigure>();
+    walker.AddComponent<LocomotionFeed>().fullSpeed = 1.4f;
+    walker.SetActive(true);
+    world.Step(90);
+    EXPECT_NEAR(a.GetFloat("Vertical"), 0.5f, 0.01f);
+    EXPECT_NEAR(a.GetFloat("Horizontal"), 0.0f, 0.01f);
+    GameObject* leg = a.GetBoneTransform(HumanBone::LeftUpperLeg);
+    ASSERT_NE(leg, nullptr);
+    float swing = 0.0f;
+    for (int i = 0; i < 60; ++i) {
+        world.Step(1);
+        swing = std::max(swing, Quaternion::Angle(Quaternion::Identity(), leg->LocalRotation()));
+    }
+    EXPECT_GT(swing, 10.0f);
 }
