@@ -1,6 +1,7 @@
 #include "engine/render/HumanoidFigure.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -39,6 +40,19 @@ const BoneSpec SPECS[HumanoidFigure::BONE_COUNT] = {
     {0, {0.1f, -0.04f, 0.0f}, "box", {0.0f, -0.22f, 0.0f}, {0.14f, 0.44f, 0.15f}, 2},     // RightUpperLeg
     {9, {0.0f, -0.44f, 0.0f}, "box", {0.0f, -0.22f, 0.03f}, {0.12f, 0.44f, 0.18f}, 2},    // RightLowerLeg
 };
+// Figures share one material per colour (named after it), so copies made from scene data
+// find the same one and same-coloured parts batch together.
+Material* FigureMaterial(Color c)
+{
+    auto byte = [](float v) { return static_cast<unsigned>(Mathf::Clamp01(v) * 255.0f + 0.5f); };
+    char name[32];
+    std::snprintf(name, sizeof name, "Figure %02x%02x%02x%02x", byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+    if (Material* m = Materials::FindDefined(name))
+        return m;
+    Material* m = Materials::Define(name, ShaderKind::Lit);
+    m->SetColor(c);
+    return m;
+}
 } // namespace
 
 GameObject* HumanoidFigure::Bone(std::string_view name) const
@@ -74,13 +88,7 @@ void HumanoidFigure::Build()
         height = 1.8f;
     }
     const float s = height / 1.8f;
-    skin = std::make_unique<Material>("", ShaderKind::Lit);
-    shirt = std::make_unique<Material>("", ShaderKind::Lit);
-    pants = std::make_unique<Material>("", ShaderKind::Lit);
-    skin->SetColor(skinColor);
-    shirt->SetColor(shirtColor);
-    pants->SetColor(pantsColor);
-    Material* materials[3] = {skin.get(), shirt.get(), pants.get()};
+    Material* materials[3] = {FigureMaterial(skinColor), FigureMaterial(shirtColor), FigureMaterial(pantsColor)};
 
     World& world = World::Current();
     for (int i = 0; i < BONE_COUNT; ++i) {

@@ -7,7 +7,6 @@
 // keeps it and builds nothing.
 
 #include <array>
-#include <memory>
 #include <string_view>
 
 #include "engine/core/Component.h"
@@ -38,7 +37,6 @@ protected:
 
 private:
     std::array<GameObject*, BONE_COUNT> bones{};
-    std::unique_ptr<Material> skin, shirt, pants;
 };
 
 // Walks its object round a circle, facing the way it goes (for the viewer scene).

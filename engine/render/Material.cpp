@@ -190,6 +190,8 @@ Material* Materials::Define(std::string name, ShaderKind shader)
     return Store().back().get();
 }
 
+Material* Materials::FindDefined(std::string_view name) { return name.empty() ? nullptr : FindStored(name); }
+
 Material* Materials::Default()
 {
     static Material* m = Define("Default", ShaderKind::Lit);

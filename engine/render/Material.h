@@ -110,6 +110,8 @@ namespace Materials
 Material* Find(std::string_view name);
 // Defines (or redefines in place, keeping its address) a shared material.
 Material* Define(std::string name, ShaderKind shader);
+// A shared material defined so far (no built-ins, no files), or nullptr.
+Material* FindDefined(std::string_view name);
 // Made from data: {"name": "Brick", "shader": "Lit", "color": "#c8553d",
 // "texture": "checker", "_ExtrusionAmount": 4, ...}. A named one is shared.
 Material* FromJson(const Json& v, LoadContext& ctx);

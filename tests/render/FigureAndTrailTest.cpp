@@ -76,6 +76,9 @@ TEST(HumanoidFigure, CopiesDoNotBuildASecondSkeleton)
     EXPECT_EQ(parts.size(), 11u);
     ASSERT_NE(copied->Head(), nullptr);
     EXPECT_TRUE(copied->Head()->IsChildOf(*copy));
+    // The copy's parts share the original's materials rather than orphaned copies of them.
+    EXPECT_EQ(copied->Head()->GetComponent<MeshRenderer>()->SharedMaterial(),
+              figure.Head()->GetComponent<MeshRenderer>()->SharedMaterial());
 }
 
 TEST(Trail, PointsFollowMovementAndAgeOut)
