@@ -395,12 +395,21 @@ int main(int argc, char** argv)
 
     BenchScene& s = TheScene();
     std::printf("\n%-14s %12s %12s %8s\n", "query", "ours ns", "raw ns", "ratio");
+    // With --benchmark_repetitions the medians are used.
+    auto time = [&](const std::string& name) {
+        const auto median = reporter.ns.find(name + "_median");
+        if (median != reporter.ns.end())
+            return median->second;
+        const auto single = reporter.ns.find(name);
+        return single != reporter.ns.end() ? single->second : -1.0;
+    };
     for (const Pair& p : pairs)
-        if (reporter.ns.count(p.ours) && reporter.ns.count(p.raw))
-            std::printf("%-14s %12.1f %12.1f %8.2f\n", p.label, reporter.ns[p.ours], reporter.ns[p.raw],
-                        reporter.ns[p.ours] / reporter.ns[p.raw]);
-    if (reporter.ns.count("BusyFrame"))
-        std::printf("busy frame: %.1f us\n", reporter.ns["BusyFrame"]);
+        if (time(p.ours) > 0.0 && time(p.raw) > 0.0)
+            std::printf("%-14s %12.1f %12.1f %8.2f\n", p.label, time(p.ours), time(p.raw), time(p.ours) / time(p.raw));
+    if (time("BusyFrame") > 0.0)
+        std::printf("busy frame: %.1f us\n", time("BusyFrame"));
+    if (time("PhysicsStep") > 0.0)
+        std::printf("physics step: %.1f us\n", time("PhysicsStep"));
     std::printf("nav bake: cold %.1f ms (%d triangles, %d polygons), from cache %.1f ms\n", s.cold.milliseconds,
                 s.cold.triangles, s.cold.polygons, s.warm.milliseconds);
     std::filesystem::remove_all(Paths::PersistentDataPath());

@@ -312,8 +312,12 @@ void Physics::IgnoreLayerCollision(int a, int b, bool ignore)
             if (!proxy || proxy->m_collisionFilterMask == 0)
                 continue;  // triggers never take part in the simulation
             for (int l = 0; l < 32; ++l)
-                if (proxy->m_collisionFilterGroup == (1 << l))
+                if (proxy->m_collisionFilterGroup == (1 << l) && proxy->m_collisionFilterMask != mask[l]) {
                     proxy->m_collisionFilterMask = mask[l];
+                    // Pairs are filtered when made: drop this entry's so the next step remakes them.
+                    p->backend->broadphase.getOverlappingPairCache()->cleanProxyFromPairs(proxy,
+                                                                                        &p->backend->dispatcher);
+                }
         }
     }
 }
@@ -567,12 +571,29 @@ void Physics::SyncStatic(Collider& c)
     }
 }
 
+void Physics::Refilter(btCollisionObject& o, int layer)
+{
+    btBroadphaseProxy* proxy = o.getBroadphaseHandle();
+    const int group = 1 << std::clamp(layer, 0, 31);
+    if (!proxy || proxy->m_collisionFilterGroup == group || proxy->m_collisionFilterMask == 0)
+        return;  // unchanged, or a trigger (never in the simulation)
+    proxy->m_collisionFilterGroup = group;
+    proxy->m_collisionFilterMask = CollisionMask(layer);
+    backend->broadphase.getOverlappingPairCache()->cleanProxyFromPairs(proxy, &backend->dispatcher);
+}
+
 void Physics::SyncAll()
 {
-    for (size_t i = 0; i < statics.size(); ++i)
+    for (size_t i = 0; i < statics.size(); ++i) {
         SyncStatic(*statics[i]);
-    for (Rigidbody* b : bodies)
+        if (statics[i]->object)
+            Refilter(*statics[i]->object, statics[i]->Owner().Layer());
+    }
+    for (Rigidbody* b : bodies) {
         b->PullFromObject();
+        if (b->rb)
+            Refilter(*b->rb, b->Owner().Layer());
+    }
     for (Joint* j : joints)
         if (!j->constraint)
             j->Connect();

@@ -127,6 +127,7 @@ private:
     static void Place(Collider& c, Vector3 objectPosition, Quaternion objectRotation);
     static bool Rebuild(Collider& c);
     void SyncAll();
+    void Refilter(btCollisionObject& o, int layer);  // follows a changed object layer
     void DetectTriggers();
     bool TriggerPairAllowed(const Collider& trigger, const Collider& other) const;
     bool Touches(Collider& trigger, Collider& other);

@@ -172,3 +172,26 @@ TEST_F(PhysicsTest, BodiesBelowOtherBodiesKeepTheirOwnMotion)
     EXPECT_NEAR(leg.Position().y, 9.0f - 9.81f * 51.0f / 100.0f, 0.05f);
 }
 } // namespace
+
+namespace
+{
+TEST_F(PhysicsTest, IgnoredLayerPairsPassThroughEachOther)
+{
+    struct Case
+    {
+        bool ignore;
+        bool rests;  // on the slab, rather than falling through
+    };
+    for (const Case& c : {Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(c.ignore);
+        Physics::IgnoreLayerCollision(12, 13, c.ignore);
+        HeadlessWorld w(1.0f / 50.0f);
+        AddBox(w, "Slab", {0, -0.5f, 0}, {10, 1, 10}, 13);
+        Rigidbody& body = AddBody(w, "Ball", {0, 1, 0}, false);
+        body.Owner().SetLayer(12);  // after joining: the next step picks the layer up
+        w.Step(100);
+        EXPECT_EQ(body.Owner().Position().y > 0.0f, c.rests);
+    }
+    Physics::IgnoreLayerCollision(12, 13, false);
+}
+} // namespace
