@@ -72,7 +72,7 @@ void AudioMixerSnapshot::TransitionTo(float seconds) const
         Log::WarningOnce("audio snapshot '%s' belongs to no prepared mixer", name.c_str());
         return;
     }
-    mixer->TransitionToSnapshot(*this, seconds);
+    mixer->TransitionTo(*this, seconds);
 }
 
 AudioMixer::~AudioMixer()
@@ -147,7 +147,7 @@ void AudioMixer::Prepare()
     transitioning = false;
     if (!startSnapshot.empty()) {
         if (AudioMixerSnapshot* s = FindSnapshot(startSnapshot))
-            TransitionToSnapshot(*s, 0.0f);
+            TransitionTo(*s, 0.0f);
         else
             Log::Warning("audio mixer '%s': no start snapshot '%s'", name.c_str(), startSnapshot.c_str());
     }
@@ -172,7 +172,7 @@ AudioMixerSnapshot* AudioMixer::FindSnapshot(std::string_view snapshot)
     return nullptr;
 }
 
-void AudioMixer::TransitionToSnapshot(const AudioMixerSnapshot& snapshot, float seconds)
+void AudioMixer::TransitionTo(const AudioMixerSnapshot& snapshot, float seconds)
 {
     if (snapshot.mixer != this || from.size() != groups.size()) {
         Log::WarningOnce("audio mixer '%s': snapshot '%s' is not one of its own, or the mixer is not prepared",
@@ -196,6 +196,15 @@ void AudioMixer::TransitionToSnapshot(const AudioMixerSnapshot& snapshot, float 
     // Someone has to move the blend on: the audio system of the running world does.
     if (World* w = World::CurrentOrNull())
         w->System<AudioSystem>();
+}
+
+void AudioMixer::TransitionTo(const AudioMixerSnapshot* snapshot, float seconds)
+{
+    if (!snapshot) {
+        Log::WarningOnce("audio mixer '%s': blend to no snapshot ignored", name.c_str());
+        return;
+    }
+    TransitionTo(*snapshot, seconds);
 }
 
 void AudioMixer::Advance(float dt)

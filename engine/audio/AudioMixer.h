@@ -68,7 +68,9 @@ public:
 
     AudioMixerGroup* FindGroup(std::string_view group);
     AudioMixerSnapshot* FindSnapshot(std::string_view snapshot);
-    void TransitionToSnapshot(const AudioMixerSnapshot& snapshot, float seconds);
+    void TransitionTo(const AudioMixerSnapshot& snapshot, float seconds);
+    // The same for a snapshot field that may be empty (logged once, nothing changes).
+    void TransitionTo(const AudioMixerSnapshot* snapshot, float seconds);
     bool InTransition() const { return transitioning; }
     // Moves a running blend on by `dt` game seconds.
     void Advance(float dt);
