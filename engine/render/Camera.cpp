@@ -33,6 +33,13 @@ int Camera::PixelWidth() const { return Screen::Width(); }
 int Camera::PixelHeight() const { return Screen::Height(); }
 float Camera::Aspect() const { return static_cast<float>(PixelWidth()) / static_cast<float>(PixelHeight()); }
 
+float Camera::FovUsed() const { return std::isfinite(fieldOfView) ? Mathf::Clamp(fieldOfView, 1.0f, 179.0f) : 60.0f; }
+float Camera::NearUsed() const { return std::isfinite(nearClipPlane) && nearClipPlane > 0.01f ? nearClipPlane : 0.01f; }
+float Camera::FarUsed() const
+{
+    return std::isfinite(farClipPlane) && farClipPlane > NearUsed() + 0.01f ? farClipPlane : NearUsed() + 1000.0f;
+}
+
 Matrix4 Camera::ViewMatrix() const
 {
     return Matrix4::TRS(Owner().Position(), Owner().Rotation(), Vector3::One()).Inverse();
@@ -40,13 +47,13 @@ Matrix4 Camera::ViewMatrix() const
 
 Matrix4 Camera::ProjectionMatrix() const
 {
-    return Matrix4::Perspective(fieldOfView, Aspect(), nearClipPlane, farClipPlane);
+    return Matrix4::Perspective(FovUsed(), Aspect(), NearUsed(), FarUsed());
 }
 
 Vector3 Camera::WorldToViewportPoint(Vector3 world) const
 {
     const Vector3 v = Owner().Rotation().Inverse() * (world - Owner().Position());
-    const float tanHalf = std::tan(fieldOfView * Mathf::DEG2RAD * 0.5f);
+    const float tanHalf = std::tan(FovUsed() * Mathf::DEG2RAD * 0.5f);
     // On the camera's plane the projection is undefined; treat it as a point just in front.
     const float z = std::fabs(v.z) < 1e-6f ? 1e-6f : v.z;
     const float nx = v.x / (z * tanHalf * Aspect());
@@ -62,7 +69,7 @@ Vector3 Camera::WorldToScreenPoint(Vector3 world) const
 
 Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const
 {
-    const float tanHalf = std::tan(fieldOfView * Mathf::DEG2RAD * 0.5f);
+    const float tanHalf = std::tan(FovUsed() * Mathf::DEG2RAD * 0.5f);
     const float nx = 2.0f * screen.x / PixelWidth() - 1.0f;
     const float ny = 2.0f * screen.y / PixelHeight() - 1.0f;
     const Vector3 v{nx * tanHalf * Aspect() * screen.z, ny * tanHalf * screen.z, screen.z};
@@ -71,8 +78,8 @@ Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const
 
 Ray Camera::ScreenPointToRay(Vector3 screen) const
 {
-    const Vector3 nearPoint = ScreenToWorldPoint({screen.x, screen.y, nearClipPlane});
-    const Vector3 farPoint = ScreenToWorldPoint({screen.x, screen.y, nearClipPlane + 1.0f});
+    const Vector3 nearPoint = ScreenToWorldPoint({screen.x, screen.y, NearUsed()});
+    const Vector3 farPoint = ScreenToWorldPoint({screen.x, screen.y, NearUsed() + 1.0f});
     return {nearPoint, (farPoint - nearPoint).Normalized()};
 }
 
@@ -82,7 +89,7 @@ bool Camera::Sees(const Bounds& bounds) const
         return false;
     const Quaternion inv = Owner().Rotation().Inverse();
     const Vector3 eye = Owner().Position();
-    const float tanY = std::tan(fieldOfView * Mathf::DEG2RAD * 0.5f);
+    const float tanY = std::tan(FovUsed() * Mathf::DEG2RAD * 0.5f);
     const float tanX = tanY * Aspect();
     Vector3 corners[8];
     const Vector3 lo = bounds.Min(), hi = bounds.Max();
@@ -97,9 +104,10 @@ bool Camera::Sees(const Bounds& bounds) const
                 return false;
         return true;
     };
-    if (allOutside([&](const Vector3& c) { return c.z < nearClipPlane; }))
+    const float nearZ = NearUsed(), farZ = FarUsed();
+    if (allOutside([&](const Vector3& c) { return c.z < nearZ; }))
         return false;
-    if (allOutside([&](const Vector3& c) { return c.z > farClipPlane; }))
+    if (allOutside([&](const Vector3& c) { return c.z > farZ; }))
         return false;
     if (allOutside([&](const Vector3& c) { return c.x > c.z * tanX; }))
         return false;

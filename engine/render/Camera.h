@@ -34,6 +34,12 @@ public:
     Matrix4 ViewMatrix() const;
     Matrix4 ProjectionMatrix() const;
 
+private:
+    // The tuning values kept to what a projection can use (bad data must not give NaNs).
+    float FovUsed() const;
+    float NearUsed() const;
+    float FarUsed() const;
+
 protected:
     void OnEnabled() override;
     void OnDisabled() override;

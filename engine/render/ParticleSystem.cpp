@@ -1,5 +1,6 @@
 #include "engine/render/ParticleSystem.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/GameObject.h"
@@ -67,8 +68,10 @@ void ParticleSystem::OnDisabled()
 
 void ParticleSystem::Play(bool withChildren)
 {
-    if (pool.size() != static_cast<size_t>(maxParticles) && maxParticles >= 0 && maxParticles <= MAX_POOL)
+    if (pool.size() != static_cast<size_t>(maxParticles) && maxParticles >= 0 && maxParticles <= MAX_POOL) {
         pool.resize(static_cast<size_t>(maxParticles));  // not alive yet, or the cap changed
+        alive = std::min(alive, maxParticles);
+    }
     if (!playing) {
         playing = true;
         playTime = 0.0f;
@@ -128,7 +131,8 @@ void ParticleSystem::Update(float dt)
         if (!looping && playTime >= duration) {
             playing = false;
         } else if (emissionRate > 0.0f) {
-            emitCarry += emissionRate * dt;
+            // Never owe more than the pool holds (a long frame, a huge rate).
+            emitCarry = std::min(emitCarry + emissionRate * dt, static_cast<float>(pool.size()) + 1.0f);
             const int n = static_cast<int>(emitCarry);
             emitCarry -= static_cast<float>(n);
             Emit(n);

@@ -131,3 +131,17 @@ TEST(CameraMain, PrefersTheTaggedCamera)
     tagged.SetEnabled(false);
     EXPECT_EQ(Camera::Main(), &first);
 }
+
+TEST(CameraProjection, BadTuningGivesFiniteResults)
+{
+    HeadlessWorld world;
+    Camera& cam = PlaceCamera(world, {0, 0, 0}, {0, 0, 0}, 0.0f);
+    cam.nearClipPlane = -1.0f;
+    cam.farClipPlane = NAN;
+    const Vector3 s = cam.WorldToScreenPoint({0.5f, 0.5f, 10});
+    EXPECT_TRUE(s.IsFinite());
+    EXPECT_TRUE(cam.ScreenPointToRay({10, 10, 0}).direction.IsFinite());
+    MeshRenderer& box = world.Spawn<MeshRenderer>("Box");
+    box.Owner().SetPosition({0, 0, 10});
+    EXPECT_TRUE(box.IsVisible());
+}
