@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "Crowd.h"
 #include "engine/core/Assets.h"
 #include "engine/core/Log.h"
@@ -147,6 +148,7 @@ int main(int argc, char** argv)
     std::vector<double> ms;
     RenderStats stats;
     bool usedUi = false;
+    uint64_t allocationsBefore = 0, allocations = 0;
     {
         World world;
         if (!world.LoadScene("Viewer").loaded) {
@@ -159,6 +161,8 @@ int main(int argc, char** argv)
             Overlay::Add(&HudQuads::Draw, &hud, 0);
         ms.reserve(MEASURED);
         for (int frame = 0; frame < WARM_UP + MEASURED; ++frame) {
+            if (frame == WARM_UP)
+                allocationsBefore = AllocationCounter::Count();
             const auto start = std::chrono::steady_clock::now();
             window->PumpEvents();
             world.Frame(1.0f / 60.0f);
@@ -169,6 +173,7 @@ int main(int argc, char** argv)
             if (frame >= WARM_UP)
                 ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
         }
+        allocations = AllocationCounter::Count() - allocationsBefore;
         stats = RenderSystem::Of(world).Stats();
         if (screenshot) {
             world.Frame(1.0f / 60.0f);
@@ -191,6 +196,7 @@ int main(int argc, char** argv)
     else
         std::printf("draw calls          %d 3D (sky, shadow map, batches, billboards) + %d HUD\n", stats.drawCalls,
                     hud.drawCalls);
+    std::printf("heap allocations    %.2f per frame (C++ side)\n", static_cast<double>(allocations) / MEASURED);
     std::printf("renderers drawn     %d (culled %d), %d triangles, %d particles\n", stats.instances, stats.culled,
                 stats.triangles, stats.particles);
     return 0;
