@@ -14,7 +14,9 @@
 #include "engine/tween/CutScene.h"
 #include "engine/tween/Tweens.h"
 #include "engine/tween/UiTween.h"
+#include "engine/render/Window.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/UiDrawer.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
@@ -152,6 +154,43 @@ void BM_PunchStartsOnWarmPool(benchmark::State& state)
     state.counters["allocs_per_frame"] = double(AllocationCounter::Count() - before) / double(frames);
 }
 BENCHMARK(BM_PunchStartsOnWarmPool)->Unit(benchmark::kMicrosecond);
+// The demo HUD drawn in a 1280 x 720 window (software GL under Xvfb): world frame, 3D
+// pass (empty), UI overlay and buffer swap. Skipped without a display.
+void BM_DrawUiDemo(benchmark::State& state)
+{
+    RegisterOnce();
+    WindowOptions options;
+    options.vsync = false;
+    std::string error;
+    std::unique_ptr<Window> window = Window::Open(options, error);
+    if (!window) {
+        state.SkipWithError(("no window: " + error).c_str());
+        return;
+    }
+    {
+        HeadlessWorld world;
+        if (!world.LoadScene("UiDemo").loaded) {
+            state.SkipWithError("UiDemo scene not found");
+            return;
+        }
+        for (int i = 0; i < 10; ++i) {
+            window->PumpEvents();
+            world.Step();
+            window->Present();
+        }
+        for (auto _ : state) {
+            window->PumpEvents();
+            world.Step();
+            window->Present();
+            Input::Feed::EndFrame(world.frameSeconds);
+        }
+        const UiDrawStats stats = LastUiDrawStats();
+        state.counters["ui_draw_calls"] = stats.drawCalls;
+        state.counters["ui_quads"] = stats.quads;
+    }
+    ReleaseUiDrawer();
+}
+BENCHMARK(BM_DrawUiDemo)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 } // namespace
 
 BENCHMARK_MAIN();

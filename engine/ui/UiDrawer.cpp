@@ -65,10 +65,13 @@ struct DrawerState
     bool haveFont = false;
     stbtt_bakedchar glyphs[CHAR_COUNT];
     float ascent = 0.8f;  // of the pixel size
+    bool whiteInAtlas = false;  // flat quads sample a white corner of the glyph atlas: one batch
+    Vector2 whiteUv;
     std::vector<Vertex> vertices;
     std::vector<Batch> batches;
     std::vector<Picture> pictures;
     size_t vboBytes = 0;
+    UiDrawStats stats;
     Line lines[MAX_LINES];
 };
 DrawerState state;
@@ -154,11 +157,12 @@ void LoadFont()
     std::vector<unsigned char> bytes;
     std::string from;
     std::vector<unsigned char> coverage(ATLAS_SIZE * ATLAS_SIZE);
+    int usedRows = 0;
     if (!ReadFont(bytes, from)) {
         Log::Warning("UI drawer: DejaVu Sans not found (install fonts-dejavu-core or put DejaVuSans.ttf in "
                      "assets/fonts); texts are not drawn");
-    } else if (stbtt_BakeFontBitmap(bytes.data(), 0, BAKE_PIXELS, coverage.data(), ATLAS_SIZE, ATLAS_SIZE,
-                                    FIRST_CHAR, CHAR_COUNT, state.glyphs) <= 0) {
+    } else if ((usedRows = stbtt_BakeFontBitmap(bytes.data(), 0, BAKE_PIXELS, coverage.data(), ATLAS_SIZE, ATLAS_SIZE,
+                                                FIRST_CHAR, CHAR_COUNT, state.glyphs)) <= 0) {
         Log::Warning("UI drawer: the font %s did not fit its atlas; texts are not drawn", from.c_str());
     } else {
         stbtt_fontinfo info;
@@ -169,6 +173,15 @@ void LoadFont()
         }
         state.haveFont = true;
         Log::Debug("UI drawer: font %s", from.c_str());
+    }
+    constexpr int WHITE_BLOCK = 4;
+    if (usedRows >= 0 && usedRows <= ATLAS_SIZE - WHITE_BLOCK) {
+        for (int y = ATLAS_SIZE - WHITE_BLOCK; y < ATLAS_SIZE; ++y)
+            for (int x = ATLAS_SIZE - WHITE_BLOCK; x < ATLAS_SIZE; ++x)
+                coverage[size_t(y) * ATLAS_SIZE + size_t(x)] = 255;
+        const float centre = (ATLAS_SIZE - WHITE_BLOCK * 0.5f) / float(ATLAS_SIZE);
+        state.whiteUv = {centre, centre};
+        state.whiteInAtlas = true;
     }
     std::vector<uint8_t> rgba(ATLAS_SIZE * ATLAS_SIZE * 4, 255);
     for (size_t i = 0; i < coverage.size(); ++i)
@@ -279,7 +292,11 @@ void DrawImage(const Image& image, const UiRect& rect, const Color& color)
     }
     if (hi.x <= lo.x || hi.y <= lo.y || color.a <= 0.0f)
         return;
-    Quad(PictureTexture(image.picture), rect.Owner().LocalToWorld(), lo, hi, {0.0f, 0.0f}, uvHi, color);
+    const Matrix4 m = rect.Owner().LocalToWorld();
+    if (image.picture.empty() && state.whiteInAtlas)
+        Quad(state.atlas, m, lo, hi, state.whiteUv, state.whiteUv, color);
+    else
+        Quad(PictureTexture(image.picture), m, lo, hi, {0.0f, 0.0f}, uvHi, color);
 }
 
 // One code point from UTF-8 at `i` (advanced past it); unknown bytes read as '?'.
@@ -410,6 +427,7 @@ void DrawUiOverlay(void* context, int widthPixels, int heightPixels)
     ui->BuildDrawList();
     state.vertices.clear();
     state.batches.clear();
+    state.stats = {};
     for (const UiDrawItem& item : ui->DrawList()) {
         if (!item.graphic)
             continue;
@@ -451,9 +469,13 @@ void DrawUiOverlay(void* context, int widthPixels, int heightPixels)
         glBindTexture(GL_TEXTURE_2D, b.texture);
         glDrawArrays(GL_TRIANGLES, b.first, b.count);
     }
+    state.stats.drawCalls = int(state.batches.size());
+    state.stats.quads = int(state.vertices.size() / 6);
     glBindVertexArray(0);
     glUseProgram(0);
 }
+
+UiDrawStats LastUiDrawStats() { return state.stats; }
 
 void ReleaseUiDrawer()
 {

@@ -7,3 +7,11 @@
 void DrawUiOverlay(void* context, int widthPixels, int heightPixels);
 // Frees the GL objects (before the context goes away).
 void ReleaseUiDrawer();
+
+// Draw calls and quads of the last UI frame drawn, for benchmarks.
+struct UiDrawStats
+{
+    int drawCalls = 0;
+    int quads = 0;
+};
+UiDrawStats LastUiDrawStats();
