@@ -220,6 +220,12 @@ Physics& Physics::Get()
     World* w = World::CurrentOrNull();
     if (w == cachedWorld && cachedPhysics)
         return *cachedPhysics;
+    if (!w) {
+        // Queries outside any world (tools, shutdown) see an empty one.
+        static Physics empty;
+        Log::WarningOnce("Physics used with no world running; nothing is hit");
+        return empty;
+    }
     cachedWorld = w;
     cachedPhysics = &w->System<Physics>();
     return *cachedPhysics;
@@ -347,8 +353,15 @@ const std::vector<Collider*>& PhysicsAccess::Colliders(const Rigidbody& b)
 
 void Physics::Place(Collider& c, Vector3 objectPosition, Quaternion objectRotation)
 {
-    c.worldPosition = objectPosition + objectRotation * c.scaledCenter;
-    c.worldRotation = objectRotation;
+    const Vector3 p = objectPosition + objectRotation * c.scaledCenter;
+    const Quaternion& q = objectRotation;
+    if (!p.IsFinite() || !std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w)) {
+        Log::WarningOnce("%s on '%s': its object's placement is not finite; the collider stays where it was",
+                         c.TypeName(), c.Owner().Name().c_str());
+        return;
+    }
+    c.worldPosition = p;
+    c.worldRotation = q;
 }
 
 bool Physics::Rebuild(Collider& c)

@@ -54,8 +54,14 @@ void Rigidbody::RebuildShape()
         angular = FromBt(rb->getAngularVelocity());
         world.removeRigidBody(rb.get());
     }
-    const Vector3 position = Owner().Position();
-    const Quaternion rotation = Owner().Rotation();
+    Vector3 position = Owner().Position();
+    Quaternion rotation = Owner().Rotation();
+    if (!position.IsFinite() || !std::isfinite(rotation.x + rotation.y + rotation.z + rotation.w)) {
+        Log::WarningOnce("Rigidbody on '%s': object placed at a non-finite position; body put at the origin",
+                         Owner().Name().c_str());
+        position = Vector3::Zero();
+        rotation = Quaternion::Identity();
+    }
     const Quaternion inverse = rotation.Inverse();
     auto shape = std::make_unique<btCompoundShape>(false, static_cast<int>(colliders.size()));
     for (size_t i = 0; i < colliders.size(); ++i) {
@@ -128,7 +134,7 @@ void Rigidbody::PullFromObject()
     const Quaternion rotation = Owner().Rotation();
     if (!isKinematic && position == lastPosition && rotation == lastRotation)
         return;
-    if (!position.IsFinite()) {
+    if (!position.IsFinite() || !std::isfinite(rotation.x + rotation.y + rotation.z + rotation.w)) {
         Log::WarningOnce("Rigidbody on '%s': object placed at a non-finite position; body left where it was",
                          Owner().Name().c_str());
         return;

@@ -269,3 +269,25 @@ TEST_F(PhysicsTest, RemovingPhysicsBelowAnObjectStripsCollidersBodiesAndJoints)
     EXPECT_FALSE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20.0f));
 }
 } // namespace
+
+namespace
+{
+TEST_F(PhysicsTest, ObjectsPlacedAtNonFinitePositionsAreKeptOutOfHarm)
+{
+    LogCapture log;
+    BoxCollider& box = AddBox(world, "Box", {0, 0, 5}, {1, 1, 1});
+    box.Owner().SetPosition({NaN, 0, 0});
+    GameObject& lost = PlaceObject(world, "Lost", {0, INF, 0});
+    AddConfigured<Rigidbody>(lost, [](Rigidbody&) {});
+    AddConfigured<SphereCollider>(lost, [](SphereCollider&) {});
+    AddBox(world, "Zone", {0, 0, 0}, {50, 50, 50}, 0, true);
+    world.Step(5);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 10.0f, hit, Physics::DEFAULT_RAYCAST_LAYERS,
+                                 QueryTriggers::Ignore));
+    EXPECT_EQ(hit.collider, &box) << "the box stays where it last was";
+    std::vector<Collider*> found;
+    Physics::OverlapSphere({0, 0, 0}, 100.0f, found);
+    EXPECT_TRUE(log.Mentions("not finite")) << log.Dump();
+}
+} // namespace
