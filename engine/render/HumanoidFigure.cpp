@@ -97,7 +97,7 @@ void HumanoidFigure::Build()
         GameObject& bone = world.CreateObject(BONE_NAMES[static_cast<size_t>(i)], parent);
         bone.SetLayer(Owner().Layer());
         bone.SetLocalPosition(spec.joint * s);
-        MeshRenderer& part = bone.AddComponent<MeshRenderer>();
+        MeshRenderer& part = bone.AddComponent<SkinnedMeshRenderer>();
         part.SetMesh(spec.mesh);
         part.meshOffset = spec.partOffset * s;
         part.meshScale = spec.partSize * s;

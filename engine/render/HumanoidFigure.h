@@ -2,7 +2,7 @@
 // A low-poly person built of parts on named bone objects, for characters without a
 // model of their own. Rest pose: upright, facing +z, feet at y = 0 of the figure's
 // object. Bones: Hips -> Spine -> Head and both arms (upper -> lower); Hips -> both
-// legs (upper -> lower). Each bone has a MeshRenderer part; bones keep unit scale, so
+// legs (upper -> lower). Each bone has a SkinnedMeshRenderer part; bones keep unit scale, so
 // an animator may turn them freely. A figure whose object already has a "Hips" child
 // keeps it and builds nothing.
 

@@ -11,16 +11,16 @@
 
 void RegisterRenderTypes()
 {
+    // Derived types find their base's fields ("material") through Base<>().
     RegisterComponent<Renderer>("Renderer").Field("material", &Renderer::material);
     RegisterComponent<MeshRenderer>("MeshRenderer")
         .Base<Renderer>()
-        .Field("material", &MeshRenderer::material)
         .Field("mesh", &MeshRenderer::mesh)
         .Field("meshOffset", &MeshRenderer::meshOffset)
         .Field("meshScale", &MeshRenderer::meshScale);
+    RegisterComponent<SkinnedMeshRenderer>("SkinnedMeshRenderer").Base<MeshRenderer>();
     RegisterComponent<TrailRenderer>("TrailRenderer")
         .Base<Renderer>()
-        .Field("material", &TrailRenderer::material)
         .Field("time", &TrailRenderer::time)
         .Field("startWidth", &TrailRenderer::startWidth)
         .Field("endWidth", &TrailRenderer::endWidth)

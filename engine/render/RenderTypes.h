@@ -1,5 +1,5 @@
 #pragma once
-// Registers the render components for scene data: MeshRenderer, TrailRenderer, Camera,
+// Registers the render components for scene data: MeshRenderer, SkinnedMeshRenderer, TrailRenderer, Camera,
 // Light, RenderEnvironment, ReflectionProbe, ParticleSystem, HumanoidFigure, CircleWalker.
 
 void RegisterRenderTypes();

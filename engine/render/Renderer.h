@@ -59,3 +59,9 @@ protected:
 private:
     mutable const Mesh* resolved = nullptr;
 };
+
+// A mesh renderer on a character's body: the parts of a humanoid figure. Drawn like any
+// mesh renderer; code that looks for a character's body looks for this type.
+class SkinnedMeshRenderer : public MeshRenderer
+{
+};

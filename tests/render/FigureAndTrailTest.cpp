@@ -26,7 +26,7 @@ TEST(HumanoidFigure, BonesAreNamedAndParentedNaturally)
         EXPECT_EQ(bone->Name(), e.bone);
         ASSERT_NE(bone->Parent(), nullptr);
         EXPECT_EQ(bone->Parent()->Name(), e.parent);
-        EXPECT_NE(bone->GetComponent<MeshRenderer>(), nullptr);
+        EXPECT_NE(bone->GetComponent<SkinnedMeshRenderer>(), nullptr);
         EXPECT_EQ(bone->LocalScale(), Vector3::One()) << "animators turn bones; parts carry the size";
     }
     EXPECT_EQ(figure.Hips(), figure.Owner().FindChild("Hips"));
