@@ -20,6 +20,9 @@ void RegisterCameraTypes()
         .Field("rotationSharpness", &ThirdPersonCameraRig::rotationSharpness)
         .Field("lookAtOffset", &ThirdPersonCameraRig::lookAtOffset)
         .Field("startBehindTarget", &ThirdPersonCameraRig::startBehindTarget)
+        .Field("avoidWalls", &ThirdPersonCameraRig::avoidWalls)
+        .Field("obstacleLayers", &ThirdPersonCameraRig::obstacleLayers)
+        .Field("wallMargin", &ThirdPersonCameraRig::wallMargin)
         .Method("Snap", &ThirdPersonCameraRig::Snap)
         // After every other AfterUpdate: the rig sees where the player and its bones ended up.
         .Order(1000);

@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/physics/Physics.h"
 
 namespace
 {
@@ -27,12 +28,26 @@ void ThirdPersonCameraRig::SetLookAt(GameObject* lookAt)
     lookAtTarget = lookAt;
 }
 
-void ThirdPersonCameraRig::Desired(Vector3& position, Quaternion& rotation) const
+void ThirdPersonCameraRig::Desired(Vector3& position, Quaternion& rotation, bool* blocked, Vector3* pivotOut) const
 {
     const GameObject* followed = Followed();
     const Quaternion orbit = Quaternion::Euler(pitch, yaw, 0.0f);
     const Vector3 pivot = (followed ? followed->Position() : Vector3{}) + Quaternion::Euler(0.0f, yaw, 0.0f) * offset;
-    position = pivot - orbit * Vector3::Forward() * distance;
+    const Vector3 back = orbit * Vector3::Back();
+    if (pivotOut)
+        *pivotOut = pivot;
+    float reach = distance;
+    if (blocked)
+        *blocked = false;
+    // Only when the scene has physics; the ray starts inside the player, which it does not hit.
+    RaycastHit hit;
+    if (avoidWalls && distance > 0.0f && Physics::Find() &&
+        Physics::Raycast(pivot, back, distance + wallMargin, hit, obstacleLayers, QueryTriggers::Ignore)) {
+        reach = std::max(0.0f, hit.distance - wallMargin);
+        if (blocked)
+            *blocked = true;
+    }
+    position = pivot + back * reach;
     rotation = orbit;
     if (const GameObject* look = lookAtTarget.Get()) {
         const Vector3 aim = look->Position() + orbit * lookAtOffset - position;
@@ -79,13 +94,18 @@ void ThirdPersonCameraRig::AfterUpdate(float dt)
 
     Vector3 wantPos;
     Quaternion wantRot;
-    Desired(wantPos, wantRot);
+    bool blocked = false;
+    Vector3 pivotNow;
+    Desired(wantPos, wantRot, &blocked, &pivotNow);
     if (!placed) {
         Owner().SetPositionAndRotation(wantPos, wantRot);
         placed = true;
         return;
     }
-    const Vector3 pos = Vector3::Lerp(Owner().Position(), wantPos, Ease(followSharpness, dt));
+    Vector3 pos = Vector3::Lerp(Owner().Position(), wantPos, Ease(followSharpness, dt));
+    // Easing must not leave the camera inside a wall: a closer wall takes it in at once.
+    if (blocked && Vector3::Distance(pos, pivotNow) > Vector3::Distance(wantPos, pivotNow))
+        pos = wantPos;
     const Quaternion rot = Quaternion::Slerp(Owner().Rotation(), wantRot, Ease(rotationSharpness, dt));
     Owner().SetPositionAndRotation(pos, rot);
 }

@@ -28,14 +28,18 @@ public:
     float rotationSharpness = 15.0f;    // 1/s; 0 turns at once
     Vector3 lookAtOffset;               // metres, in the rig's orbit frame, added to the look-at point
     bool startBehindTarget = true;      // the first frame takes the target's heading as the yaw
+    bool avoidWalls = true;             // one ray from the orbit centre keeps the camera in front of walls
+    int obstacleLayers = ~((1 << 2) | (1 << 11));  // walls; not "ignore ray" (2) nor the player (11)
+    float wallMargin = 0.2f;            // metres kept between the camera and a wall
 
     void SetLookAt(GameObject* lookAt);
     GameObject* LookAt() const { return lookAtTarget.Get(); }
     void SetFollow(GameObject* follow) { target = follow; }
     // Jumps to where the rig wants to be, without easing (after a teleport of the target).
     void Snap();
-    // Where the rig wants to be and how it wants to face, from the current yaw and pitch.
-    void Desired(Vector3& position, Quaternion& rotation) const;
+    // Where the rig wants to be and how it wants to face, from the current yaw and pitch;
+    // `blocked` tells that a wall pulled the position in, `pivot` receives the orbit centre.
+    void Desired(Vector3& position, Quaternion& rotation, bool* blocked = nullptr, Vector3* pivot = nullptr) const;
 
 protected:
     void OnFirstFrame() override;

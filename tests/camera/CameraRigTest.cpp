@@ -7,6 +7,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/HeadlessWorld.h"
 #include "engine/input/Input.h"
+#include "engine/physics/Collider.h"
 
 namespace
 {
@@ -133,4 +134,38 @@ TEST_F(CameraRig, SceneRigUnderThePlayerFollowsItsParent)
     ASSERT_NE(rig, nullptr);
     ExpectNear(rig->Position(), {5.4f, 1.5f, 3.0f});
     EXPECT_TRUE(log.Mentions("ThirdPersonCameraRig on 'Stray': no target to follow")) << log.Dump();
+}
+
+TEST_F(CameraRig, WallBehindThePlayerPullsTheCameraIn)
+{
+    HeadlessWorld world(DT);
+    GameObject* player = nullptr;
+    ThirdPersonCameraRig& rig = Rig(world, player);
+    rig.pitch = 0.0f;
+    rig.followSharpness = 5.0f;
+    // A wall 2 m behind the orbit centre (which is 1.6 m up, at z = 0), and a trigger nearer.
+    GameObject& wall = world.CreateObject("Wall");
+    wall.SetActive(false);
+    wall.SetPosition({0, 1.6f, -2.5f});
+    wall.AddComponent<BoxCollider>().size = {6, 6, 1};
+    wall.SetActive(true);
+    GameObject& zone = world.CreateObject("Zone");
+    zone.SetActive(false);
+    zone.SetPosition({0, 1.6f, -1.0f});
+    BoxCollider& trigger = zone.AddComponent<BoxCollider>();
+    trigger.size = {6, 6, 0.5f};
+    trigger.isTrigger = true;
+    zone.SetActive(true);
+    world.Step(3);  // a physics step places the colliders
+    rig.Snap();
+    EXPECT_NEAR(rig.Owner().Position().z, -2.0f + rig.wallMargin, 1e-3f);
+
+    // The wall goes: the camera eases back out to its full distance.
+    world.Destroy(wall);
+    world.Step(3);
+    const float z = rig.Owner().Position().z;
+    EXPECT_LT(z, -2.0f + rig.wallMargin);
+    EXPECT_GT(z, -rig.distance);
+    world.Step(200);
+    EXPECT_NEAR(rig.Owner().Position().z, -rig.distance, 1e-3f);
 }
