@@ -554,3 +554,63 @@ TEST(AnimatorHumanoid, FeedTurnsMotionIntoLocomotionOfAFigureBuiltLate)
     }
     EXPECT_GT(swing, 10.0f);
 }
+
+// Writes down the gun's reload cues in the order they come.
+class CueRecorder : public Component
+{
+public:
+    std::vector<std::string> cues;
+    void ClipOut() { cues.push_back("ClipOut"); }
+    void ClipIn() { cues.push_back("ClipIn"); }
+    void SlideBack() { cues.push_back("SlideBack"); }
+};
+
+TEST(AnimatorKeys, GameControllersKeyTheirObjectsAndCallTheGunCues)
+{
+    RegisterComponent<CueRecorder>("CueRecorder")
+        .Method("ClipOut", &CueRecorder::ClipOut)
+        .Method("ClipIn", &CueRecorder::ClipIn)
+        .Method("SlideBack", &CueRecorder::SlideBack);
+    Assets::SetRoot(STREETPAINT_TEST_ASSETS);
+    HeadlessWorld world(DT);
+    LogCapture log;
+
+    GameObject& gun = world.CreateObject("Gun");
+    Animator& g = gun.AddComponent<Animator>();
+    CueRecorder& cues = gun.AddComponent<CueRecorder>();
+    g.SetController(AnimatorController::Load("Gun"));
+    world.Step(2);
+    g.SetTrigger("reload");
+    world.Step(120);
+    EXPECT_EQ(cues.cues, (std::vector<std::string>{"ClipOut", "ClipIn", "SlideBack"}));
+    EXPECT_TRUE(g.GetCurrentAnimatorStateInfo(0).IsName("idle"));
+    EXPECT_TRUE(gun.LocalRotation() == Quaternion::Identity()) << "the reload turn ends at rest";
+    g.CrossFade("fire", 0.0f);
+    world.Step(1);
+    EXPECT_LT(gun.LocalPosition().z, -0.04f) << "kicked back";
+    world.Step(20);
+    EXPECT_NEAR(gun.LocalPosition().z, 0.0f, 1e-4f);
+
+    struct Case { const char* state; int frames; float scale; };
+    // Keys in seconds: Open 0 -> 1.1 at 0.2 -> 1 at 0.3; Close 1 -> 1.1 at 0.1 -> 0 at 0.25.
+    const Case cases[] = {{"Open", 0, 1.1f / 12}, {"Open", 11, 1.1f}, {"Open", 30, 1.0f},
+                          {"Close", 5, 1.1f}, {"Close", 8, 1.1f * 2 / 3}, {"Close", 20, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.state << " after " << c.frames);
+        GameObject& note = world.CreateObject("Notification");
+        Animator& n = note.AddComponent<Animator>();
+        n.SetController(AnimatorController::Load("Notification"));
+        n.Play(c.state);
+        world.Step(1 + c.frames);  // the first frame enters the state and moves one frame on
+        EXPECT_NEAR(note.LocalScale().x, c.scale, 0.005f);
+        world.Destroy(note);
+    }
+
+    GameObject& popup = world.CreateObject("Popup");
+    Animator& p = popup.AddComponent<Animator>();
+    p.SetController(AnimatorController::Load("Popup"));
+    world.Step(1);
+    EXPECT_EQ(p.GetCurrentAnimatorClipInfoCount(0), 1) << "one clip: the popup lives 1 s";
+    EXPECT_NEAR(p.GetCurrentAnimatorStateInfo(0).length, 1.0f, 1e-6f);
+    EXPECT_EQ(log.CountAt(LogLevel::Warning), 0) << log.Dump();
+}
