@@ -474,9 +474,10 @@ void GlDevice::Render(RenderSystem& scene, RenderStats& stats)
     if (const Camera* cam = PickCamera(scene)) {
         const Matrix4 viewProj = cam->ProjectionMatrix() * cam->ViewMatrix();
         DrawSky(scene, *cam, viewProj, stats);
-        if (CollectMeshes(scene, *cam, stats)) {
-            Matrix4 shadowMatrix;
-            const bool shadowed = DrawShadowMap(scene, *cam, shadowMatrix, stats);
+        const bool shadowed = PrepareShadow(scene, *cam);
+        if (CollectMeshes(scene, *cam, shadowed, stats)) {
+            if (shadowed)
+                DrawShadowMap(stats);
             glViewport(0, 0, w, h);
             SetupLit(scene, *cam, viewProj);
             glUniformMatrix4fv(lit.shadowMatrix, 1, GL_FALSE, shadowMatrix.m);
@@ -570,19 +571,28 @@ void GlDevice::SetupLit(RenderSystem& scene, const Camera& cam, const Matrix4& v
     glUniform1i(lit.pointCount, points);
 }
 
-bool GlDevice::CollectMeshes(RenderSystem& scene, const Camera& cam, RenderStats& stats)
+// Draw keys, sorted: transparent (bit 63), unlit (62), mesh (33..61), shadow only (32),
+// texture (0..31). Equal keys draw as one instanced batch.
+bool GlDevice::CollectMeshes(RenderSystem& scene, const Camera& cam, bool shadowed, RenderStats& stats)
 {
     items.clear();
     for (const MeshRenderer* r : scene.MeshRenderers()) {
-        if (!cam.Sees(r->WorldBounds())) {
-            ++stats.culled;
-            continue;
-        }
+        const Bounds bounds = r->WorldBounds();
         const Material& m = r->DrawMaterial();
         const uint64_t transparent = m.GetColor(PROP_COLOR).a < 0.999f ? 1 : 0;
         const uint64_t unlit = m.Shader() == ShaderKind::Lit ? 0 : 1;
+        uint64_t shadowOnly = 0;
+        if (!cam.Sees(bounds)) {
+            ++stats.culled;
+            // Out of view, but its shadow may fall into it.
+            if (!shadowed || transparent || unlit || !CastsIntoShadowMap(bounds))
+                continue;
+            shadowOnly = 1;
+        }
         const uint64_t texture = TextureId(m.MainTexture());
-        items.push_back({transparent << 63 | unlit << 62 | static_cast<uint64_t>(r->MeshData().id) << 32 | texture, r});
+        items.push_back({transparent << 63 | unlit << 62 | static_cast<uint64_t>(r->MeshData().id) << 33 |
+                             shadowOnly << 32 | texture,
+                         r});
     }
     if (items.empty())
         return false;
@@ -609,7 +619,8 @@ bool GlDevice::CollectMeshes(RenderSystem& scene, const Camera& cam, RenderStats
         *out++ = 0.0f;
         *out++ = 0.0f;
         *out++ = 0.0f;
-        stats.triangles += item.renderer->MeshData().TriangleCount();
+        if (!((item.key >> 32) & 1))
+            stats.triangles += item.renderer->MeshData().TriangleCount();
     }
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
     const size_t bytes = instanceData.size() * sizeof(float);
@@ -631,7 +642,7 @@ void GlDevice::BindInstances(size_t start, uint32_t vao)
         glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + a * 4 * sizeof(float)));
 }
 
-bool GlDevice::DrawShadowMap(RenderSystem& scene, const Camera& cam, Matrix4& shadowMatrix, RenderStats& stats)
+bool GlDevice::PrepareShadow(RenderSystem& scene, const Camera& cam)
 {
     const RenderSettings& settings = scene.settings;
     const Light* sun = scene.Sun();
@@ -640,24 +651,37 @@ bool GlDevice::DrawShadowMap(RenderSystem& scene, const Camera& cam, Matrix4& sh
     const Vector3 dir = sun->Direction().Normalized();
     if (dir.y > -0.05f)
         return false;  // the sun at or below the horizon casts no useful shadow
-    const float radius = settings.shadowDistance * 0.6f;
+    shadowRadius = settings.shadowDistance * 0.6f;
+    shadowDepth = 200.0f;
     const Quaternion q = Quaternion::LookRotation(dir, std::fabs(dir.y) > 0.99f ? Vector3::Forward() : Vector3::Up());
     // Centred ahead of the camera; snapped to whole texels so shadows do not crawl as it moves.
     Vector3 centre = cam.Owner().Position() + cam.Owner().Forward() * (settings.shadowDistance * 0.45f);
-    const float texel = 2.0f * radius / SHADOW_SIZE;
+    const float texel = 2.0f * shadowRadius / SHADOW_SIZE;
     Vector3 local = q.Inverse() * centre;
     local.x = std::round(local.x / texel) * texel;
     local.y = std::round(local.y / texel) * texel;
     centre = q * local;
-    const float depthRange = 200.0f;
-    const Matrix4 view = Matrix4::TRS(centre - dir * (depthRange * 0.5f), q, Vector3::One()).Inverse();
-    const Matrix4 proj = Matrix4::Orthographic(-radius, radius, -radius, radius, 0.0f, depthRange);
-    const Matrix4 lightViewProj = proj * view;
+    lightView = Matrix4::TRS(centre - dir * (shadowDepth * 0.5f), q, Vector3::One()).Inverse();
+    const Matrix4 proj =
+        Matrix4::Orthographic(-shadowRadius, shadowRadius, -shadowRadius, shadowRadius, 0.0f, shadowDepth);
+    lightViewProj = proj * lightView;
     Matrix4 bias;
     bias.m[0] = bias.m[5] = bias.m[10] = 0.5f;
     bias.m[12] = bias.m[13] = bias.m[14] = 0.5f;
     shadowMatrix = bias * lightViewProj;
+    return true;
+}
 
+bool GlDevice::CastsIntoShadowMap(const Bounds& world) const
+{
+    const Bounds b = world.Transformed(lightView);
+    const Vector3 lo = b.Min(), hi = b.Max();
+    return hi.x >= -shadowRadius && lo.x <= shadowRadius && hi.y >= -shadowRadius && lo.y <= shadowRadius &&
+           hi.z >= 0.0f && lo.z <= shadowDepth;
+}
+
+void GlDevice::DrawShadowMap(RenderStats& stats)
+{
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
     glViewport(0, 0, SHADOW_SIZE, SHADOW_SIZE);
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -672,8 +696,8 @@ bool GlDevice::DrawShadowMap(RenderSystem& scene, const Camera& cam, Matrix4& sh
     size_t start = 0;
     while (start < items.size()) {
         size_t end = start + 1;
-        const uint64_t meshKey = items[start].key >> 32;
-        while (end < items.size() && (items[end].key >> 32) == meshKey)
+        const uint64_t meshKey = items[start].key >> 33;
+        while (end < items.size() && (items[end].key >> 33) == meshKey)
             ++end;
         if ((items[start].key >> 62) == 0) {  // opaque and lit
             const MeshBuffers& b = Buffers(items[start].renderer->MeshData());
@@ -686,7 +710,6 @@ bool GlDevice::DrawShadowMap(RenderSystem& scene, const Camera& cam, Matrix4& sh
     glDisable(GL_POLYGON_OFFSET_FILL);
     glCullFace(GL_BACK);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    return true;
 }
 
 void GlDevice::DrawMeshes(RenderStats& stats)
@@ -702,6 +725,10 @@ void GlDevice::DrawMeshes(RenderStats& stats)
         while (end < items.size() && items[end].key == items[start].key)
             ++end;
         const uint64_t key = items[start].key;
+        if ((key >> 32) & 1) {
+            start = end;  // shadow casters out of view
+            continue;
+        }
         const bool transparent = (key >> 63) != 0;
         const MeshBuffers& b = Buffers(items[start].renderer->MeshData());
         BindInstances(start, b.vao);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/Geometry.h"
 #include "engine/render/RenderSystem.h"
 
 class Mesh;
@@ -48,9 +49,11 @@ private:
     uint32_t TextureId(Texture* texture);
     void SetupLit(RenderSystem& scene, const Camera& cam, const Matrix4& viewProj);
     void DrawSky(RenderSystem& scene, const Camera& cam, const Matrix4& viewProj, RenderStats& stats);
-    bool CollectMeshes(RenderSystem& scene, const Camera& cam, RenderStats& stats);
+    bool PrepareShadow(RenderSystem& scene, const Camera& cam);
+    bool CastsIntoShadowMap(const Bounds& world) const;
+    bool CollectMeshes(RenderSystem& scene, const Camera& cam, bool shadowed, RenderStats& stats);
     void BindInstances(size_t start, uint32_t vao);
-    bool DrawShadowMap(RenderSystem& scene, const Camera& cam, Matrix4& shadowMatrix, RenderStats& stats);
+    void DrawShadowMap(RenderStats& stats);
     void DrawMeshes(RenderStats& stats);
     void DrawBillboards(RenderSystem& scene, const Camera& cam, const Matrix4& viewProj, RenderStats& stats);
     void FlushBillboards(uint32_t texture, RenderStats& stats);
@@ -58,6 +61,8 @@ private:
     uint32_t litProgram = 0, skyProgram = 0, particleProgram = 0, depthProgram = 0;
     int depthViewProj = -1;
     uint32_t shadowFbo = 0, shadowTexture = 0;
+    Matrix4 lightView, lightViewProj, shadowMatrix;  // of the frame being drawn
+    float shadowRadius = 0.0f, shadowDepth = 0.0f;
     LitUniforms lit{};
     int skyInvViewProj = -1, skyCamPos = -1, skyTop = -1, skyHorizon = -1, skyGround = -1, skyExposure = -1,
         skySunDir = -1, skyFog = -1;
