@@ -77,6 +77,7 @@ private:
     Rigidbody* body = nullptr;                  // solid colliders that ride on a body
     int childIndex = -1;                        // in the body's compound
     bool registered = false;
+    int layer = 0;                              // the object's layer as of the last step
     Physics* physics = nullptr;                 // the world it is registered in
     // Triggers: colliders inside this volume after the last step.
     std::vector<Collider*> touching;

@@ -100,7 +100,7 @@ PhysicsSettings& SettingsSlot()
 
 bool LayerIn(int mask, const Collider& c)
 {
-    return (static_cast<unsigned>(mask) >> static_cast<unsigned>(c.Owner().Layer())) & 1u;
+    return (static_cast<unsigned>(mask) >> static_cast<unsigned>(PhysicsAccess::Layer(c))) & 1u;
 }
 
 bool TriggersSeen(QueryTriggers mode)
@@ -351,6 +351,11 @@ const std::vector<Collider*>& PhysicsAccess::Colliders(const Rigidbody& b)
     return b.colliders;
 }
 
+int PhysicsAccess::Layer(const Collider& c)
+{
+    return c.layer;
+}
+
 void Physics::Place(Collider& c, Vector3 objectPosition, Quaternion objectRotation)
 {
     const Vector3 p = objectPosition + objectRotation * c.scaledCenter;
@@ -371,6 +376,7 @@ bool Physics::Rebuild(Collider& c)
     c.shape.reset();
     c.BuildShape({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
     c.scaledCenter = Vector3::Scale(c.center.IsFinite() ? c.center : Vector3::Zero(), scale);
+    c.layer = c.Owner().Layer();
     Place(c, c.Owner().Position(), c.Owner().Rotation());
     return c.shape != nullptr;
 }
@@ -598,12 +604,16 @@ void Physics::Refilter(btCollisionObject& o, int layer)
 void Physics::SyncAll()
 {
     for (size_t i = 0; i < statics.size(); ++i) {
-        SyncStatic(*statics[i]);
-        if (statics[i]->object)
-            Refilter(*statics[i]->object, statics[i]->Owner().Layer());
+        Collider& c = *statics[i];
+        SyncStatic(c);
+        c.layer = c.Owner().Layer();
+        if (c.object)
+            Refilter(*c.object, c.layer);
     }
     for (Rigidbody* b : bodies) {
         b->PullFromObject();
+        for (Collider* c : b->colliders)
+            c->layer = c->Owner().Layer();
         if (b->rb)
             Refilter(*b->rb, b->Owner().Layer());
     }
@@ -660,8 +670,7 @@ bool Physics::TriggerPairAllowed(const Collider& trigger, const Collider& other)
     // Two triggers: the pair belongs to one of them only.
     if (other.isTrigger && &other < &trigger)
         return false;
-    const int a = trigger.Owner().Layer(), b = other.Owner().Layer();
-    return (CollisionMask(a) >> b) & 1;
+    return (CollisionMask(trigger.layer) >> other.layer) & 1;
 }
 
 namespace

@@ -2,9 +2,9 @@
 // The physics world of the loaded scenes: Bullet rigid-body simulation stepped in
 // each fixed step, trigger enter/leave reports, layers with their collision matrix
 // (assets/physics.json), and the scene queries game code uses. Queries read the
-// placements of the last step (call SyncTransforms after moving static colliders
-// by hand if a query must see them before the next step); they fill caller-owned
-// buffers and allocate nothing once those are warm.
+// placements and layers of the last step (call SyncTransforms after moving static
+// colliders or changing layers by hand if a query must see it before the next step);
+// they fill caller-owned buffers and allocate nothing once those are warm.
 
 #include <array>
 #include <cmath>

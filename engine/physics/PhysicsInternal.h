@@ -53,6 +53,7 @@ struct PhysicsSettings
 struct PhysicsAccess
 {
     static const std::vector<Collider*>& Colliders(const Rigidbody& b);
+    static int Layer(const Collider& c);
 };
 
 // Exact tests against one collider in world space. Rays take a unit direction and

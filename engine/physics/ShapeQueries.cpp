@@ -10,6 +10,16 @@
 
 namespace
 {
+// Rotation of v by unit quaternion q (or by its inverse), inline: queries do this for
+// every candidate.
+inline Vector3 Rotate(const Quaternion& q, Vector3 v, float sign = 1.0f)
+{
+    const Vector3 u{q.x * sign, q.y * sign, q.z * sign};
+    const Vector3 t = Vector3::Cross(u, v) * 2.0f;
+    return v + t * q.w + Vector3::Cross(u, t);
+}
+inline Vector3 RotateBack(const Quaternion& q, Vector3 v) { return Rotate(q, v, -1.0f); }
+
 float DistanceSqToSegment(Vector3 p, Vector3 a, Vector3 b)
 {
     const Vector3 ab = b - a;
@@ -92,9 +102,8 @@ struct SphereTouch : btTriangleCallback
 bool ShapeQueries::Ray(const Collider& c, Vector3 origin, Vector3 dir, float maxDistance, float& distance,
                        Vector3& normal)
 {
-    const Quaternion inverse = c.worldRotation.Inverse();
-    const Vector3 o = inverse * (origin - c.worldPosition);
-    const Vector3 d = inverse * dir;
+    const Vector3 o = RotateBack(c.worldRotation, origin - c.worldPosition);
+    const Vector3 d = RotateBack(c.worldRotation, dir);
     switch (c.kind) {
     case Collider::Kind::Box: {
         float tNear = -INFINITY, tFar = INFINITY;
@@ -123,7 +132,7 @@ bool ShapeQueries::Ray(const Collider& c, Vector3 origin, Vector3 dir, float max
         Vector3 n;
         n[axisNear] = d[axisNear] > 0.0f ? -1.0f : 1.0f;
         distance = tNear;
-        normal = c.worldRotation * n;
+        normal = Rotate(c.worldRotation, n);
         return true;
     }
     case Collider::Kind::Sphere: {
@@ -131,7 +140,7 @@ bool ShapeQueries::Ray(const Collider& c, Vector3 origin, Vector3 dir, float max
         if (!RaySphere(o, d, Vector3::Zero(), c.shapeRadius, t) || t > maxDistance)
             return false;
         distance = t;
-        normal = c.worldRotation * ((o + d * t) / c.shapeRadius);
+        normal = Rotate(c.worldRotation, (o + d * t) / c.shapeRadius);
         return true;
     }
     case Collider::Kind::Capsule: {
@@ -171,7 +180,7 @@ bool ShapeQueries::Ray(const Collider& c, Vector3 origin, Vector3 dir, float max
         if (!(best <= maxDistance))
             return false;
         distance = best;
-        normal = c.worldRotation * bestNormal.Normalized();
+        normal = Rotate(c.worldRotation, bestNormal.Normalized());
         return true;
     }
     case Collider::Kind::Mesh: {
@@ -185,7 +194,7 @@ bool ShapeQueries::Ray(const Collider& c, Vector3 origin, Vector3 dir, float max
         Vector3 n = FromBt(result.normal).Normalized();
         if (Vector3::Dot(n, d) > 0.0f)
             n = -n;
-        normal = c.worldRotation * n;
+        normal = Rotate(c.worldRotation, n);
         return true;
     }
     }
@@ -200,7 +209,7 @@ bool ShapeQueries::SphereOverlaps(const Collider& c, Vector3 center, float radiu
         return (center - c.worldPosition).SqrMagnitude() <= r * r;
     }
     case Collider::Kind::Box: {
-        const Vector3 p = c.worldRotation.Inverse() * (center - c.worldPosition);
+        const Vector3 p = RotateBack(c.worldRotation, center - c.worldPosition);
         const Vector3 q{Mathf::Clamp(p.x, -c.shapeHalf.x, c.shapeHalf.x),
                         Mathf::Clamp(p.y, -c.shapeHalf.y, c.shapeHalf.y),
                         Mathf::Clamp(p.z, -c.shapeHalf.z, c.shapeHalf.z)};
@@ -209,14 +218,15 @@ bool ShapeQueries::SphereOverlaps(const Collider& c, Vector3 center, float radiu
     case Collider::Kind::Capsule: {
         Vector3 axis;
         axis[c.shapeAxis] = c.shapeHalfSegment;
-        const Vector3 a = c.worldPosition + c.worldRotation * axis;
-        const Vector3 b = c.worldPosition - c.worldRotation * axis;
+        const Vector3 offset = Rotate(c.worldRotation, axis);
+        const Vector3 a = c.worldPosition + offset;
+        const Vector3 b = c.worldPosition - offset;
         const float r = radius + c.shapeRadius;
         return DistanceSqToSegment(center, a, b) <= r * r;
     }
     case Collider::Kind::Mesh: {
         SphereTouch touch;
-        touch.center = c.worldRotation.Inverse() * (center - c.worldPosition);
+        touch.center = RotateBack(c.worldRotation, center - c.worldPosition);
         touch.radiusSq = radius * radius;
         const btVector3 r(radius, radius, radius);
         static_cast<const btConcaveShape*>(c.shape.get())->processAllTriangles(&touch, ToBt(touch.center) - r, ToBt(touch.center) + r);
