@@ -17,7 +17,7 @@ namespace
 {
 // One bone of the rest pose, for a figure 1.8 m tall. Positions are local to the
 // parent bone; the part hangs from the joint (offset) with the given size.
-struct BoneSpec
+struct BonePlacement
 {
     int parent;  // index in BONE_NAMES, -1: the figure's object
     Vector3 joint;
@@ -27,7 +27,7 @@ struct BoneSpec
     int material;  // 0 skin, 1 shirt, 2 pants
 };
 
-const BoneSpec SPECS[HumanoidFigure::BONE_COUNT] = {
+const BonePlacement REST_POSE[HumanoidFigure::BONE_COUNT] = {
     {-1, {0.0f, 0.92f, 0.0f}, "box", {0.0f, 0.02f, 0.0f}, {0.34f, 0.16f, 0.2f}, 2},       // Hips
     {0, {0.0f, 0.08f, 0.0f}, "box", {0.0f, 0.26f, 0.0f}, {0.4f, 0.52f, 0.22f}, 1},        // Spine
     {1, {0.0f, 0.56f, 0.0f}, "sphere", {0.0f, 0.12f, 0.0f}, {0.24f, 0.25f, 0.25f}, 0},    // Head
@@ -74,7 +74,7 @@ void HumanoidFigure::Build()
         // Made earlier (or by scene data): find the bones by name below the hips.
         bones[0] = hips;
         for (int i = 1; i < BONE_COUNT; ++i) {
-            GameObject* parent = bones[static_cast<size_t>(SPECS[i].parent)];
+            GameObject* parent = bones[static_cast<size_t>(REST_POSE[i].parent)];
             bones[static_cast<size_t>(i)] = parent ? parent->FindChild(BONE_NAMES[static_cast<size_t>(i)]) : nullptr;
             if (!bones[static_cast<size_t>(i)])
                 Log::Warning("HumanoidFigure on '%s': bone '%s' is missing", Owner().Name().c_str(),
@@ -92,16 +92,16 @@ void HumanoidFigure::Build()
 
     World& world = World::Current();
     for (int i = 0; i < BONE_COUNT; ++i) {
-        const BoneSpec& spec = SPECS[i];
-        GameObject* parent = spec.parent < 0 ? &Owner() : bones[static_cast<size_t>(spec.parent)];
+        const BonePlacement& place = REST_POSE[i];
+        GameObject* parent = place.parent < 0 ? &Owner() : bones[static_cast<size_t>(place.parent)];
         GameObject& bone = world.CreateObject(BONE_NAMES[static_cast<size_t>(i)], parent);
         bone.SetLayer(Owner().Layer());
-        bone.SetLocalPosition(spec.joint * s);
+        bone.SetLocalPosition(place.joint * s);
         MeshRenderer& part = bone.AddComponent<SkinnedMeshRenderer>();
-        part.SetMesh(spec.mesh);
-        part.meshOffset = spec.partOffset * s;
-        part.meshScale = spec.partSize * s;
-        part.material = materials[spec.material];
+        part.SetMesh(place.mesh);
+        part.meshOffset = place.partOffset * s;
+        part.meshScale = place.partSize * s;
+        part.material = materials[place.material];
         bones[static_cast<size_t>(i)] = &bone;
     }
 }
