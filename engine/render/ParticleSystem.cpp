@@ -55,15 +55,21 @@ void ParticleSystem::OnAlive()
         maxParticles = 200;
     }
     pool.resize(static_cast<size_t>(maxParticles));
+}
+
+void ParticleSystem::OnEnabled()
+{
+    RenderSystem::Current().Add(this);
     if (playOnAwake)
         Play(false);
 }
 
-void ParticleSystem::OnEnabled() { RenderSystem::Current().Add(this); }
-
 void ParticleSystem::OnDisabled()
 {
+    // A switched-off effect ends: nothing keeps flying while it is hidden.
     RenderSystem::Current().Remove(this);
+    playing = false;
+    alive = 0;
 }
 
 void ParticleSystem::Play(bool withChildren)

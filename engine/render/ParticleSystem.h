@@ -1,7 +1,8 @@
 #pragma once
 // CPU-simulated particles drawn as camera-facing soft dots. The pool is filled when
 // the system comes alive (maxParticles slots) and never grows; a new particle takes
-// a free slot and sets every field. Play and Stop act on child systems too.
+// a free slot and sets every field. Play and Stop act on child systems too. Switching
+// the system off clears it; switching it on plays it again when playOnAwake is set.
 
 #include <vector>
 

@@ -108,6 +108,13 @@ TEST(ParticlePlayback, OneShotEndsAfterItsDuration)
     world.Step(10);
     EXPECT_FALSE(ps.IsPlaying());
     EXPECT_TRUE(ps.IsAlive());
+
+    // Switched off and on again, it starts over.
+    ps.Owner().SetActive(false);
+    EXPECT_FALSE(ps.IsAlive());
+    ps.Owner().SetActive(true);
+    EXPECT_TRUE(ps.IsPlaying());
+    EXPECT_EQ(ps.ParticleCount(), 5);
 }
 
 TEST(ParticleEmission, RateFollowsGameTimeAndThePoolIsCapped)
