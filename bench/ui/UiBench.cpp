@@ -11,7 +11,7 @@
 #include "engine/core/HeadlessWorld.h"
 #include "engine/input/Input.h"
 #include "engine/input/TouchControls.h"
-#include "engine/tween/CutScene.h"
+#include "engine/tween/TweenTypes.h"
 #include "engine/tween/Tweens.h"
 #include "engine/tween/UiTween.h"
 #include "engine/render/Window.h"

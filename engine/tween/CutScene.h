@@ -27,6 +27,3 @@ private:
     double elapsed = 0.0;  // summed in double so that 150 frames of 1/60 s reach 2.5 s
     bool playing = false;
 };
-
-// Registers UiTween and CutScene for scene data.
-void RegisterTweenTypes();

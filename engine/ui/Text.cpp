@@ -37,15 +37,16 @@ void Text::Parse() const
     parsedSize = fontSize;
     parsedColor = color;
     parsedRich = richText;
+    const float size = float(fontSize > 0 ? fontSize : 1);
     if (richText) {
-        ParseRichText(text, float(fontSize), color, plain, runs);
+        ParseRichText(text, size, color, plain, runs);
     } else {
         plain = text;
         runs.clear();
         if (!plain.empty()) {
             TextRun r;
             r.length = uint32_t(plain.size());
-            r.size = float(fontSize);
+            r.size = size;
             r.color = color;
             runs.push_back(r);
         }

@@ -7,7 +7,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/HeadlessWorld.h"
 #include "engine/input/Input.h"
-#include "engine/tween/CutScene.h"
+#include "engine/tween/TweenTypes.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/UiTypes.h"
 
