@@ -4,6 +4,7 @@
 
 #include "engine/core/HeadlessWorld.h"
 #include "engine/render/HumanoidFigure.h"
+#include "engine/render/RenderTypes.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/TrailRenderer.h"
 
@@ -64,6 +65,7 @@ TEST(HumanoidFigure, StandsUprightOnTheGroundFacingForward)
 
 TEST(HumanoidFigure, CopiesDoNotBuildASecondSkeleton)
 {
+    RegisterRenderTypes();  // copies carry the registered fields
     HeadlessWorld world;
     HumanoidFigure& figure = world.Spawn<HumanoidFigure>("Figure");
     GameObject* copy = world.Instantiate(figure.Owner(), {3, 0, 0}, Quaternion::Identity());
