@@ -11,7 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/SampleTypes.h"
+#include "app/GameTypes.h"
+#include "engine/audio/AudioBackend.h"
 #include "engine/core/Engine.h"
 #include "engine/core/HeadlessWorld.h"
 #include "engine/input/Input.h"
@@ -165,14 +166,9 @@ bool WriteDump(const std::string& file, const Json& dumps)
     return std::rename(temp.c_str(), file.c_str()) == 0;
 }
 
-void RegisterAllTypes()
-{
-    RegisterSampleTypes();
-    RegisterRenderTypes();
-}
-
 int RunHeadless(const Options& o)
 {
+    Audio::ForceSilent(true);  // headless: no sound device is opened
     HeadlessWorld world(o.dt);
     const SceneLoadReport report = world.LoadScene(o.scene);
     if (!report.loaded) {
@@ -269,7 +265,7 @@ int main(int argc, char** argv)
     if (!options.dataDir.empty())
         Paths::SetPersistentDataPath(options.dataDir);
     Random::Seed(options.seed);
-    RegisterAllTypes();
+    RegisterGameTypes();
     if (!options.headless) {
         if (const int code = RunWindowed(options); code >= 0)
             return code;

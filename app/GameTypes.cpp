@@ -1,0 +1,31 @@
+#include "app/GameTypes.h"
+
+#include "app/SampleTypes.h"
+#include "core/CoreTypes.h"
+#include "engine/anim/AnimTypes.h"
+#include "engine/audio/AudioTypes.h"
+#include "engine/camera/CameraTypes.h"
+#include "engine/input/TouchControls.h"
+#include "engine/nav/NavMesh.h"
+#include "engine/physics/PhysicsTypes.h"
+#include "engine/render/RenderTypes.h"
+#include "engine/tween/TweenTypes.h"
+#include "engine/ui/UiTypes.h"
+#include "services/Analytics.h"
+
+void RegisterGameTypes()
+{
+    // Engine layer first: game types refer to its types in their fields.
+    RegisterRenderTypes();
+    RegisterPhysicsTypes();
+    RegisterNavTypes();
+    RegisterAnimTypes();
+    RegisterAudioTypes();
+    RegisterCameraTypes();
+    RegisterUiTypes();
+    RegisterTweenTypes();
+    RegisterTouchControlTypes();
+    RegisterServiceTypes();
+    RegisterCoreTypes();
+    RegisterSampleTypes();
+}
