@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <unistd.h>
@@ -20,7 +21,11 @@ protected:
         savedData = Paths::PersistentDataPath();
         Paths::SetPersistentDataPath(testing::TempDir() + "streetpaint-nav-" + std::to_string(getpid()));
     }
-    void TearDown() override { Paths::SetPersistentDataPath(savedData); }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(Paths::PersistentDataPath());
+        Paths::SetPersistentDataPath(savedData);
+    }
 
     // A 10 x 10 m floor with its top at y = 0, centred at `middle`.
     BoxCollider& Floor(Vector3 middle, float size = 10.0f)
