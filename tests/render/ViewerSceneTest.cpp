@@ -88,6 +88,17 @@ Pixel At(const std::vector<uint8_t>& rgba, int w, int x, int y)
     const uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
     return {p[0], p[1], p[2]};
 }
+
+// How many of ten points across row y pass the check (UI drawn over the scene may
+// cover a few of them).
+template <class Check>
+int CountAcross(const std::vector<uint8_t>& rgba, int w, int y, Check check)
+{
+    int n = 0;
+    for (int i = 0; i < 10; ++i)
+        n += check(At(rgba, w, w * (2 * i + 1) / 20, y)) ? 1 : 0;
+    return n;
+}
 } // namespace
 
 // Needs a display (the test script runs the suite under Xvfb); skipped without one.
@@ -112,11 +123,10 @@ TEST(ViewerScreenshot, SkyAboveGroundBelowAndBatchedBoxes)
         ASSERT_GT(w, 100);
         ASSERT_GT(h, 100);
         const Pixel top = At(rgba, w, w / 2, 2);
-        const Pixel bottom = At(rgba, w, w / 2, h - 3);
-        EXPECT_GT(top.b, 150);
-        EXPECT_GT(top.b, top.r + 40) << "sky blue at the top: " << top.r << "," << top.g << "," << top.b;
-        EXPECT_GT(bottom.g, bottom.r) << "green ground at the bottom: " << bottom.r << "," << bottom.g << "," << bottom.b;
-        EXPECT_GT(bottom.g, bottom.b + 30);
+        EXPECT_GE(CountAcross(rgba, w, 2, [](Pixel p) { return p.b > 150 && p.b > p.r + 40; }), 7)
+            << "sky blue at the top, e.g. " << top.r << "," << top.g << "," << top.b;
+        EXPECT_GE(CountAcross(rgba, w, h - 3, [](Pixel p) { return p.g > p.r && p.g > p.b + 30; }), 7)
+            << "green ground at the bottom";
         const RenderStats before = RenderSystem::Of(world).Stats();
         EXPECT_GT(before.drawCalls, 1);
 
@@ -124,8 +134,7 @@ TEST(ViewerScreenshot, SkyAboveGroundBelowAndBatchedBoxes)
         RenderSystem::Of(world).settings.Sky().SetFloat(PROP_EXPOSURE, 0.2f);
         world.Frame(1.0f / 60.0f);
         ASSERT_TRUE(window->ReadPixels(rgba, w, h));
-        const Pixel dim = At(rgba, w, w / 2, 2);
-        EXPECT_LT(dim.b, top.b / 2) << dim.r << "," << dim.g << "," << dim.b;
+        EXPECT_GE(CountAcross(rgba, w, 2, [](Pixel p) { return p.b < 90; }), 7) << "a darker sky";
 
         // Two hundred boxes, each with its own colour, still draw as one batch.
         Material* brick = Materials::Find("ViewerBrick");
