@@ -84,7 +84,7 @@ struct Hud
         pulse->loops = -1;
         pulse->loopType = TweenLoop::Yoyo;
         pulse->Play();
-        UiTouches::Feed(0, {100, 100}, true);
+        Touches::Feed(0, {100, 100}, true);
     }
 
     // What a HUD does each frame: numbers into texts through a fixed buffer, bar values.
@@ -97,7 +97,7 @@ struct Hud
         }
         for (Slider* s : sliders)
             s->SetValue(float(frame % 100));
-        UiTouches::Feed(0, {100.0f + float(frame % 50), 120.0f}, true);
+        Touches::Feed(0, {100.0f + float(frame % 50), 120.0f}, true);
         world.Step();
         Input::Feed::EndFrame(world.frameSeconds);
     }

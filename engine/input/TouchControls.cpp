@@ -2,6 +2,45 @@
 
 #include <algorithm>
 
+namespace
+{
+Touches::Finger fingers[Touches::MAX_FINGERS];
+const Touches::Finger NO_FINGER{};
+} // namespace
+
+namespace Touches
+{
+void Feed(int finger, Vector2 pixels, bool down)
+{
+    if (finger < 0 || finger >= MAX_FINGERS)
+        return;
+    Finger& f = fingers[finger];
+    f.position = pixels;
+    if (down && !f.held)
+        f.downEdge = true;
+    if (!down && f.held)
+        f.upEdge = true;
+    f.held = down;
+}
+
+void Reset()
+{
+    for (Finger& f : fingers)
+        f = {};
+}
+
+const Finger& Get(int finger)
+{
+    return finger >= 0 && finger < MAX_FINGERS ? fingers[finger] : NO_FINGER;
+}
+
+void ClearEdges(int finger)
+{
+    if (finger >= 0 && finger < MAX_FINGERS)
+        fingers[finger].downEdge = fingers[finger].upEdge = false;
+}
+} // namespace Touches
+
 void TouchButton::OnAlive()
 {
     if (!key.empty()) {

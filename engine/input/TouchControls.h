@@ -10,6 +10,24 @@
 #include "engine/input/Input.h"
 #include "engine/ui/PointerEvents.h"
 
+// Fingers on a touch screen, fed by the window (the mouse comes through Input). The UI
+// routes each finger like a pointer, so touch controls and buttons take them.
+namespace Touches
+{
+constexpr int MAX_FINGERS = 10;
+struct Finger
+{
+    Vector2 position;  // pixels, origin bottom-left
+    bool held = false;
+    bool downEdge = false, upEdge = false;  // since the UI last routed the fingers
+};
+void Feed(int finger, Vector2 pixels, bool down);
+void Reset();
+// For the UI's pointer routing: the finger's state, and clearing its edges once routed.
+const Finger& Get(int finger);
+void ClearEdges(int finger);
+} // namespace Touches
+
 // Holds a named button (and optionally a key) while a finger or the mouse presses it.
 class TouchButton : public Component, public PointerHandler
 {

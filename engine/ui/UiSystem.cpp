@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/input/Input.h"
+#include "engine/input/TouchControls.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
@@ -15,14 +16,6 @@
 
 namespace
 {
-constexpr int MAX_FINGERS = 10;
-struct Finger
-{
-    Vector2 position;
-    bool held = false, downEdge = false, upEdge = false;
-};
-Finger fingers[MAX_FINGERS];
-
 constexpr int UI_OVERLAY_ORDER = 100;  // over the 3D scene and its debug layers
 
 PointerHandler* HandlerOn(const GameObject& o, Component** owner)
@@ -50,28 +43,6 @@ void SetSize(int w, int h)
 int Width() { return Screen::Width(); }
 int Height() { return Screen::Height(); }
 } // namespace UiScreen
-
-namespace UiTouches
-{
-void Feed(int finger, Vector2 pixels, bool down)
-{
-    if (finger < 0 || finger >= MAX_FINGERS)
-        return;
-    Finger& f = fingers[finger];
-    f.position = pixels;
-    if (down && !f.held)
-        f.downEdge = true;
-    if (!down && f.held)
-        f.upEdge = true;
-    f.held = down;
-}
-
-void Reset()
-{
-    for (Finger& f : fingers)
-        f = {};
-}
-} // namespace UiTouches
 
 UiSystem::UiSystem()
 {
@@ -246,10 +217,10 @@ void UiSystem::RoutePointers()
 {
     RoutePointer(0, Input::GetMouseButtonDown(0), Input::GetMouseButton(0), Input::GetMouseButtonUp(0),
                  Input::MousePosition());
-    for (int i = 0; i < MAX_FINGERS; ++i) {
-        Finger& f = fingers[i];
+    for (int i = 0; i < Touches::MAX_FINGERS; ++i) {
+        const Touches::Finger& f = Touches::Get(i);
         RoutePointer(i + 1, f.downEdge, f.held, f.upEdge, f.position);
-        f.downEdge = f.upEdge = false;
+        Touches::ClearEdges(i);
     }
 }
 

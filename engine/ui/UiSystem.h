@@ -1,7 +1,7 @@
 #pragma once
 // The UI layer of a world: the live canvases, the layout pass, the draw list (what
 // shows, in which order, with the opacity of its groups) and pointer routing for the
-// mouse and for fingers. Created by the first canvas; headless worlds keep the same state.
+// mouse and for fingers (Touches, in TouchControls.h). Created by the first canvas; headless worlds keep the same state.
 
 #include <vector>
 
@@ -20,13 +20,6 @@ void SetSize(int widthPixels, int heightPixels);
 int Width();
 int Height();
 } // namespace UiScreen
-
-// Fingers from a touch screen (the mouse comes from Input). Up to 10 fingers, 0..9.
-namespace UiTouches
-{
-void Feed(int finger, Vector2 pixels, bool down);
-void Reset();
-} // namespace UiTouches
 
 struct UiDrawItem
 {

@@ -117,15 +117,15 @@ TEST_F(PointerRouting, RemovingListenersKeepsTheCallsBoundInData)
 TEST_F(PointerRouting, FingersClickOnTheirOwn)
 {
     // Finger 0 holds Back while finger 1 taps Front within one frame.
-    UiTouches::Feed(0, {560, 300}, true);
+    Touches::Feed(0, {560, 300}, true);
     Frame();
-    UiTouches::Feed(1, {700, 400}, true);
-    UiTouches::Feed(1, {700, 400}, false);
+    Touches::Feed(1, {700, 400}, true);
+    Touches::Feed(1, {700, 400}, false);
     Frame();
     EXPECT_EQ(FrontClicks(), 1);
     EXPECT_EQ(BackClicks(), 0);
     EXPECT_TRUE(Find<Button>("Canvas/Back").IsPressed());
-    UiTouches::Feed(0, {560, 300}, false);
+    Touches::Feed(0, {560, 300}, false);
     Frame();
     EXPECT_EQ(BackClicks(), 1);
     EXPECT_FALSE(Find<Button>("Canvas/Back").IsPressed());

@@ -154,13 +154,13 @@ TEST_F(UiTest, TouchKitFeedsTheNamedInputs)
     InputProbe& probe = world.Spawn<InputProbe>();
     Frame();
     // Finger 0 pushes the stick past its right edge; the mouse presses fire.
-    UiTouches::Feed(0, {100, 100}, true);
+    Touches::Feed(0, {100, 100}, true);
     Input::Feed::SetMousePosition({1230, 50});
     Input::Feed::SetMouseButton(0, true);
     Frame();
-    UiTouches::Feed(0, {400, 100}, true);
+    Touches::Feed(0, {400, 100}, true);
     Frame();
-    UiTouches::Feed(0, {400, 100}, false);
+    Touches::Feed(0, {400, 100}, false);
     Input::Feed::SetMouseButton(0, false);
     Frame();
     Frame();
@@ -173,11 +173,11 @@ TEST_F(UiTest, TouchKitFeedsTheNamedInputs)
     EXPECT_EQ(Find<UiRect>("Canvas/Stick/Knob").AnchoredPosition(), Vector2(0, 0));
 
     // A drag on the look pad: 10 pixels to the right read as 5 units of "Mouse X".
-    UiTouches::Feed(2, {1000, 600}, true);
+    Touches::Feed(2, {1000, 600}, true);
     Frame();
-    UiTouches::Feed(2, {1010, 600}, true);
+    Touches::Feed(2, {1010, 600}, true);
     Frame();
-    UiTouches::Feed(2, {1010, 600}, false);
+    Touches::Feed(2, {1010, 600}, false);
     Frame();
     EXPECT_FLOAT_EQ(probe.lookX[6], 5.0f);
     EXPECT_FLOAT_EQ(probe.lookX[7], 0.0f);
@@ -187,7 +187,7 @@ TEST_F(UiTest, HiddenTouchButtonLetsGo)
 {
     Load(TOUCH_KIT);
     Frame();
-    UiTouches::Feed(0, {1230, 50}, true);
+    Touches::Feed(0, {1230, 50}, true);
     Frame();
     EXPECT_TRUE(Input::GetButton("Fire1"));
     world.FindObject("Canvas/Fire")->SetActive(false);

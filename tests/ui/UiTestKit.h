@@ -7,6 +7,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/HeadlessWorld.h"
 #include "engine/input/Input.h"
+#include "engine/input/TouchControls.h"
 #include "engine/tween/TweenTypes.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/UiTypes.h"
@@ -43,13 +44,13 @@ protected:
     {
         RegisterUiTestTypes();
         Input::Feed::Reset();
-        UiTouches::Reset();
+        Touches::Reset();
         UiScreen::SetSize(1280, 720);
     }
     void TearDown() override
     {
         Input::Feed::Reset();
-        UiTouches::Reset();
+        Touches::Reset();
         UiScreen::SetSize(1280, 720);
     }
 
