@@ -72,3 +72,44 @@ TEST_F(UiTest, DemoSceneDrawsItsWidgetsAndTexts)
     // The label on the play button.
     EXPECT_GT(p.Count(600, 395, 680, 430, [](Color c) { return c.r > 0.9f && c.g > 0.9f && c.b > 0.9f; }), 30);
 }
+
+#ifdef STREETPAINT_DEV_PANEL
+#include "engine/ui/DevPanel.h"
+
+// The developer panel draws its window over an empty scene, and F1 hides it.
+TEST_F(UiTest, DevPanelDrawsAndTogglesWithF1)
+{
+    WindowOptions options;
+    options.vsync = false;
+    std::string error;
+    std::unique_ptr<Window> window = Window::Open(options, error);
+    if (!window)
+        GTEST_SKIP() << "no window: " << error;
+    HeadlessWorld w;
+    w.System<UiSystem>();
+    DevPanel::Install();
+    DevPanel::SetVisible(true);
+    auto frameAndRead = [&](Pixels& p) {
+        for (int i = 0; i < 3; ++i) {
+            window->PumpEvents();
+            w.Step();
+            Input::Feed::EndFrame(w.frameSeconds);
+            if (i < 2)
+                window->Present();
+        }
+        return window->ReadPixels(p.rgba, p.w, p.h);
+    };
+    Pixels shown, hidden;
+    ASSERT_TRUE(frameAndRead(shown));
+    if (const char* shot = std::getenv("STREETPAINT_PANEL_SCREENSHOT"))
+        window->SaveScreenshot(shot);
+    Input::Feed::SetKey(KeyCode::F1, true);
+    ASSERT_TRUE(frameAndRead(hidden));
+    Input::Feed::SetKey(KeyCode::F1, false);
+    DevPanel::Uninstall();
+    // Inside the panel's window (it opens at 10, 80 from the top-left), and outside it.
+    const Color inside = shown.At(60, 720 - 140), bare = hidden.At(60, 720 - 140);
+    EXPECT_GT(std::abs(inside.r - bare.r) + std::abs(inside.g - bare.g) + std::abs(inside.b - bare.b), 0.1f);
+    EXPECT_EQ(shown.At(1200, 100), hidden.At(1200, 100));
+}
+#endif
