@@ -7,6 +7,8 @@
 #include "engine/camera/CameraTypes.h"
 #include "engine/input/TouchControls.h"
 #include "engine/nav/NavMesh.h"
+#include "engine/core/World.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/tween/TweenTypes.h"
@@ -28,4 +30,10 @@ void RegisterGameTypes()
     RegisterServiceTypes();
     RegisterCoreTypes();
     RegisterSampleTypes();
+}
+
+void PrepareWorld(World& world)
+{
+    world.System<Physics>();
+    world.System<NavMesh>();
 }

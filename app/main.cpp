@@ -170,6 +170,7 @@ int RunHeadless(const Options& o)
 {
     Audio::ForceSilent(true);  // headless: no sound device is opened
     HeadlessWorld world(o.dt);
+    PrepareWorld(world);
     const SceneLoadReport report = world.LoadScene(o.scene);
     if (!report.loaded) {
         std::fprintf(stderr, "streetpaint: scene '%s' could not be loaded: %s\n", o.scene.c_str(),
@@ -216,6 +217,7 @@ int RunWindowed(const Options& o)
         return -1;
     }
     World world;
+    PrepareWorld(world);
     RenderSystem::Of(world);  // draws every frame, even a scene with nothing but UI
     const SceneLoadReport report = world.LoadScene(o.scene);
     if (!report.loaded) {

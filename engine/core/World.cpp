@@ -127,8 +127,8 @@ void World::Frame(float unscaledDt)
     time.deltaTime = scaled;
     time.time += scaled;
 
-    for (auto& [key, system] : systems)
-        system->FrameBegin(scaled);
+    for (size_t si = 0; si < systems.size(); ++si)
+        systems[si].second->FrameBegin(scaled);
     RunFirstFrames();
     RunFixedUpdates(scaled);
     RunFirstFrames();
@@ -136,11 +136,11 @@ void World::Frame(float unscaledDt)
     RunHookList(LIST_UPDATE, scaled);
     FireDueCalls();
     ResumeRoutines(Routine::WaitKind::None);
-    for (auto& [key, system] : systems)
-        system->AfterUpdates(scaled);
+    for (size_t si = 0; si < systems.size(); ++si)
+        systems[si].second->AfterUpdates(scaled);
     RunHookList(LIST_AFTER, scaled);
-    for (auto& [key, system] : systems)
-        system->LateFrame(scaled);
+    for (size_t si = 0; si < systems.size(); ++si)
+        systems[si].second->LateFrame(scaled);
     EndOfFrame();
     inFrame = false;
 }
@@ -180,8 +180,8 @@ void World::RunFixedUpdates(float scaled)
         time.deltaTime = step;
         time.fixedTime += step;
         RunHookList(LIST_FIXED, step);
-        for (auto& [key, system] : systems)
-            system->FixedStep(step);
+        for (size_t si = 0; si < systems.size(); ++si)
+            systems[si].second->FixedStep(step);
         ResumeRoutines(Routine::WaitKind::FixedStep);
         time.inFixedStep = false;
         fixedAccumulator -= step;
@@ -942,8 +942,8 @@ void World::UnloadScenes()
     for (auto& scene : scenes) {
         if (scene->persistent)
             continue;
-        for (auto& [key, system] : systems)
-            system->SceneUnloading(*scene);
+        for (size_t si = 0; si < systems.size(); ++si)
+            systems[si].second->SceneUnloading(*scene);
         const std::vector<GameObject*> roots = scene->roots;
         bulkDestroy = true;
         for (GameObject* root : roots)
@@ -977,8 +977,8 @@ void World::ApplySceneLoad(PendingLoad& load)
     lastLoadProblems = ctx.problems;
     if (ctx.problems > 0)
         Log::Warning("scene '%s' loaded with %d problem(s)", scene.name.c_str(), ctx.problems);
-    for (auto& [key, system] : systems)
-        system->SceneLoaded(scene);
+    for (size_t si = 0; si < systems.size(); ++si)
+        systems[si].second->SceneLoaded(scene);
 }
 
 GameObject* World::Instantiate(const Template& source, Vector3 position, Quaternion rotation, GameObject* parent)

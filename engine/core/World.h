@@ -197,6 +197,7 @@ private:
     std::vector<std::unique_ptr<PendingLoad>> pendingLoads;
     struct AsyncLoad;
     std::vector<std::unique_ptr<AsyncLoad>> asyncLoads;
+    // May grow while the frame loop walks it (a system made on first use): walked by index.
     std::vector<std::pair<std::type_index, std::unique_ptr<WorldSystem>>> systems;
     uint64_t nextSequence = 1;
     RoutineId nextRoutineId = 1;
