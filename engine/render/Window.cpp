@@ -10,6 +10,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/input/TouchControls.h"
 #include "engine/render/GlDevice.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
@@ -33,6 +34,25 @@ struct Window::State
     std::unique_ptr<GlDevice> device;
     std::vector<SDL_GameController*> controllers;
     std::vector<uint8_t> flipRow;
+    // Which device finger holds each of the input layer's finger slots.
+    SDL_FingerID fingers[Touches::MAX_FINGERS] = {};
+    bool fingerUsed[Touches::MAX_FINGERS] = {};
+
+    int FingerSlot(SDL_FingerID id, bool claim)
+    {
+        for (int i = 0; i < Touches::MAX_FINGERS; ++i)
+            if (fingerUsed[i] && fingers[i] == id)
+                return i;
+        if (!claim)
+            return -1;
+        for (int i = 0; i < Touches::MAX_FINGERS; ++i)
+            if (!fingerUsed[i]) {
+                fingerUsed[i] = true;
+                fingers[i] = id;
+                return i;
+            }
+        return -1;  // more fingers than slots: the extra ones are ignored
+    }
 };
 
 namespace
@@ -87,10 +107,12 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
         error = "DISPLAY is not set";
         return nullptr;
     }
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
         error = SDL_GetError();
         return nullptr;
     }
+    // Fingers come as touches only, not also as a mouse.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -155,7 +177,8 @@ Window::~Window()
     }
     if (state->window)
         SDL_DestroyWindow(state->window);
-    SDL_Quit();
+    // SDL itself stays up: after a full shutdown its X11 driver does not come back in the
+    // same process, and a later window would fall to the off-screen driver.
 }
 
 int Window::Width() const { return Screen::Width(); }
@@ -181,11 +204,15 @@ bool Window::PumpEvents()
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID)
+                break;
             if (const int b = MapMouseButton(e.button.button); b >= 0)
                 Input::Feed::SetMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN);
             Input::Feed::SetMousePosition({e.button.x * sx, static_cast<float>(h) - e.button.y * sy});
             break;
         case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID)
+                break;
             // Pixels with the origin at the bottom-left; motion up is positive.
             Input::Feed::SetMousePosition({e.motion.x * sx, static_cast<float>(h) - e.motion.y * sy});
             Input::Feed::AddMouseDelta({e.motion.xrel * sx, -e.motion.yrel * sy});
@@ -193,6 +220,20 @@ bool Window::PumpEvents()
         case SDL_MOUSEWHEEL: {
             const float dy = static_cast<float>(e.wheel.y);
             Input::Feed::AddMouseWheel(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -dy : dy);
+            break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            // Finger positions come as 0..1 across the window, from the top.
+            const bool down = e.type != SDL_FINGERUP;
+            const int slot = state->FingerSlot(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
+            if (slot < 0)
+                break;
+            const Vector2 at{e.tfinger.x * static_cast<float>(Screen::Width()), (1.0f - e.tfinger.y) * static_cast<float>(h)};
+            Touches::Feed(slot, at, down);
+            if (!down)
+                state->fingerUsed[slot] = false;
             break;
         }
         case SDL_CONTROLLERDEVICEADDED:

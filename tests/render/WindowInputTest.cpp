@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "engine/input/Input.h"
+#include "engine/input/TouchControls.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Window.h"
 
@@ -62,4 +63,45 @@ TEST(WindowInput, DeviceEventsReachTheNamedInput)
     EXPECT_FALSE(window->PumpEvents()) << "closing the window ends the loop";
     EXPECT_TRUE(Input::GetKeyUp(KeyCode::R));
     Input::Feed::Reset();
+}
+
+TEST(WindowInput, FingersAreTouchesNotAlsoAMouse)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no DISPLAY";
+    std::string error;
+    WindowOptions options;
+    options.vsync = false;
+    std::unique_ptr<Window> window = Window::Open(options, error);
+    ASSERT_NE(window, nullptr) << error;
+    Input::Feed::Reset();
+    Touches::Reset();
+    window->PumpEvents();
+
+    auto push = [](SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); };
+    SDL_Event finger{};
+    finger.type = SDL_FINGERDOWN;
+    finger.tfinger.fingerId = 77;  // device ids are arbitrary; slots start at 0
+    finger.tfinger.x = 0.25f;
+    finger.tfinger.y = 0.5f;
+    push(finger);
+    SDL_Event fromTouch{};
+    fromTouch.type = SDL_MOUSEBUTTONDOWN;
+    fromTouch.button.which = SDL_TOUCH_MOUSEID;
+    fromTouch.button.button = SDL_BUTTON_LEFT;
+    push(fromTouch);
+    window->PumpEvents();
+    const Touches::Finger& f = Touches::Get(0);
+    EXPECT_TRUE(f.held);
+    EXPECT_TRUE(f.downEdge);
+    EXPECT_NEAR(f.position.x, Screen::Width() * 0.25f, 1.0f);
+    EXPECT_NEAR(f.position.y, Screen::Height() * 0.5f, 1.0f);
+    EXPECT_FALSE(Input::GetMouseButtonDown(0));
+
+    finger.type = SDL_FINGERUP;
+    push(finger);
+    window->PumpEvents();
+    EXPECT_FALSE(Touches::Get(0).held);
+    EXPECT_TRUE(Touches::Get(0).upEdge);
+    Touches::Reset();
 }
