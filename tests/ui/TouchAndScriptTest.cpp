@@ -81,6 +81,20 @@ TEST_F(Scripted, AxesKeysAndClicks)
     EXPECT_FALSE(Input::GetMouseButton(0));
 }
 
+TEST_F(Scripted, ClicksReachUiButtons)
+{
+    Load(R"({"objects":[{"name":"Canvas","components":[{"type":"Canvas"}],"children":[
+      {"name":"Play","components":[{"type":"UiRect","sizeDelta":[160,40]},{"type":"Image"},
+        {"type":"Button","onClick":[{"target":"hits","call":"Bump"}]}]}]},
+      {"name":"Hits","id":"hits","components":[{"type":"ClickCounter"}]}]})");
+    ScriptedInput script;
+    ASSERT_TRUE(script.LoadText(R"({"events":[{"frame":3,"click":[640,360]},{"frame":6,"click":[10,10]}]})", "clicks"));
+    Run(script, 3);
+    EXPECT_EQ(Find<ClickCounter>("Hits").clicks, 0);  // pressed; the click comes with the release
+    Run(script, 5);
+    EXPECT_EQ(Find<ClickCounter>("Hits").clicks, 1);
+}
+
 TEST_F(Scripted, BadScriptsAreRefusedWithTheReason)
 {
     struct Case
