@@ -1,5 +1,5 @@
 #pragma once
-// A bar with a value between a minimum and a maximum (health bars, settings, spec bars).
+// A bar with a value between a minimum and a maximum (health bars, settings, a gun's damage and rate bars).
 // The fill rectangle's right anchor follows the value; dragging sets it when interactable.
 
 #include "engine/core/Engine.h"
