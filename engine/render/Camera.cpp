@@ -120,5 +120,5 @@ bool Camera::Sees(const Bounds& bounds) const
     return true;
 }
 
-void Camera::OnEnabled() { RenderSystem::Current().Add(this); }
-void Camera::OnDisabled() { RenderSystem::Current().Remove(this); }
+void Camera::OnEnabled() { membership.Join(this); }
+void Camera::OnDisabled() { membership.Leave(this); }

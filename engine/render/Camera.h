@@ -5,6 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/render/Geometry.h"
+#include "engine/render/RenderMembership.h"
 
 class Camera : public Component
 {
@@ -39,6 +40,8 @@ private:
     float FovUsed() const;
     float NearUsed() const;
     float FarUsed() const;
+
+    RenderMembership membership;
 
 protected:
     void OnEnabled() override;

@@ -5,8 +5,8 @@
 
 Vector3 Light::Direction() const { return Owner().Forward(); }
 
-void Light::OnEnabled() { RenderSystem::Current().Add(this); }
-void Light::OnDisabled() { RenderSystem::Current().Remove(this); }
+void Light::OnEnabled() { membership.Join(this); }
+void Light::OnDisabled() { membership.Leave(this); }
 
 bool FieldTraits<LightType>::Read(const Json& v, LightType& out, LoadContext& ctx)
 {

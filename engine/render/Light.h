@@ -5,6 +5,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Serialization.h"
+#include "engine/render/RenderMembership.h"
 
 enum class LightType
 {
@@ -25,6 +26,9 @@ public:
 protected:
     void OnEnabled() override;
     void OnDisabled() override;
+
+private:
+    RenderMembership membership;
 };
 
 // Scene data: "lightType": "Directional" or "Point".

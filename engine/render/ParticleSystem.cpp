@@ -59,7 +59,7 @@ void ParticleSystem::OnAlive()
 
 void ParticleSystem::OnEnabled()
 {
-    RenderSystem::Current().Add(this);
+    membership.Join(this);
     if (playOnAwake)
         Play(false);
 }
@@ -67,7 +67,7 @@ void ParticleSystem::OnEnabled()
 void ParticleSystem::OnDisabled()
 {
     // A switched-off effect ends: nothing keeps flying while it is hidden.
-    RenderSystem::Current().Remove(this);
+    membership.Leave(this);
     playing = false;
     alive = 0;
 }

@@ -8,6 +8,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/render/RenderMembership.h"
 
 class GameObject;
 class Material;
@@ -75,6 +76,7 @@ private:
     void ForEachChildSystem(void (*fn)(ParticleSystem&));
 
     std::vector<Particle> pool;
+    RenderMembership membership;
     int alive = 0;
     bool playing = false;
     float playTime = 0.0f;      // seconds since Play

@@ -35,9 +35,9 @@ int ReflectionProbe::RenderProbe()
 
 void ReflectionProbe::OnEnabled()
 {
-    RenderSystem::Current().Add(this);
+    membership.Join(this);
     if (renderCount == 0)
         RenderProbe();
 }
 
-void ReflectionProbe::OnDisabled() { RenderSystem::Current().Remove(this); }
+void ReflectionProbe::OnDisabled() { membership.Leave(this); }

@@ -5,6 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/render/RenderMembership.h"
 
 class Material;
 
@@ -56,4 +57,7 @@ public:
 protected:
     void OnEnabled() override;
     void OnDisabled() override;
+
+private:
+    RenderMembership membership;
 };

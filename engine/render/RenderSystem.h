@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/World.h"
+#include "engine/render/RenderMembership.h"
 #include "engine/render/RenderSettings.h"
 
 class Camera;
@@ -102,3 +103,18 @@ private:
     std::vector<ReflectionProbe*> probes;
     RenderStats stats;
 };
+
+template <class T>
+void RenderMembership::Join(T* self)
+{
+    system = &RenderSystem::Current();
+    system->Add(self);
+}
+
+template <class T>
+void RenderMembership::Leave(T* self)
+{
+    if (system)
+        system->Remove(self);
+    system = nullptr;
+}

@@ -75,5 +75,5 @@ void MeshRenderer::OnAlive()
     MeshData();
 }
 
-void MeshRenderer::OnEnabled() { RenderSystem::Current().Add(this); }
-void MeshRenderer::OnDisabled() { RenderSystem::Current().Remove(this); }
+void MeshRenderer::OnEnabled() { membership.Join(this); }
+void MeshRenderer::OnDisabled() { membership.Leave(this); }

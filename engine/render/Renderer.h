@@ -10,6 +10,7 @@
 #include "engine/core/Component.h"
 #include "engine/render/Geometry.h"
 #include "engine/render/Material.h"
+#include "engine/render/RenderMembership.h"
 
 class Mesh;
 
@@ -32,6 +33,9 @@ public:
     virtual Bounds WorldBounds() const = 0;
     // Whether any enabled camera sees the renderer's bounds now.
     bool IsVisible() const;
+
+protected:
+    RenderMembership membership;
 
 private:
     std::unique_ptr<Material> ownMaterial;

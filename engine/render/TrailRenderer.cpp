@@ -14,8 +14,8 @@ void TrailRenderer::OnAlive()
     ring.resize(static_cast<size_t>(maxPoints));
 }
 
-void TrailRenderer::OnEnabled() { RenderSystem::Current().Add(this); }
-void TrailRenderer::OnDisabled() { RenderSystem::Current().Remove(this); }
+void TrailRenderer::OnEnabled() { membership.Join(this); }
+void TrailRenderer::OnDisabled() { membership.Leave(this); }
 
 void TrailRenderer::Clear()
 {

@@ -4,6 +4,7 @@
 
 #include "engine/core/HeadlessWorld.h"
 #include "engine/render/Camera.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 
@@ -144,4 +145,19 @@ TEST(CameraProjection, BadTuningGivesFiniteResults)
     MeshRenderer& box = world.Spawn<MeshRenderer>("Box");
     box.Owner().SetPosition({0, 0, 10});
     EXPECT_TRUE(box.IsVisible());
+}
+
+TEST(RenderSystemWorlds, ComponentsLeaveTheWorldTheyJoined)
+{
+    HeadlessWorld a;
+    MeshRenderer& box = a.Spawn<MeshRenderer>("Box");
+    Camera& cam = PlaceCamera(a, {0, 0, -5}, {0, 0, 0}, 60);
+    {
+        HeadlessWorld b;  // current while it lives
+        box.SetEnabled(false);
+        cam.SetEnabled(false);
+        EXPECT_TRUE(RenderSystem::Of(b).MeshRenderers().empty());
+    }
+    EXPECT_TRUE(RenderSystem::Of(a).MeshRenderers().empty());
+    EXPECT_TRUE(RenderSystem::Of(a).Cameras().empty());
 }
