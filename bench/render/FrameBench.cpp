@@ -24,6 +24,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/render/Window.h"
+#include "engine/ui/UiDrawer.h"
 #include "engine/ui/UiTypes.h"
 
 namespace
@@ -191,8 +192,8 @@ int main(int argc, char** argv)
     std::printf("median frame        %.2f ms (%.0f fps)\n", median, 1000.0 / median);
     std::printf("95th percentile     %.2f ms\n", p95);
     if (usedUi)
-        std::printf("draw calls          %d 3D (sky, shadow map, batches, billboards) + the UI's own\n",
-                    stats.drawCalls);
+        std::printf("draw calls          %d 3D (sky, shadow map, batches, billboards) + %d UI (%d quads)\n",
+                    stats.drawCalls, LastUiDrawStats().drawCalls, LastUiDrawStats().quads);
     else
         std::printf("draw calls          %d 3D (sky, shadow map, batches, billboards) + %d HUD\n", stats.drawCalls,
                     hud.drawCalls);
