@@ -16,6 +16,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/HeadlessWorld.h"
 #include "engine/input/Input.h"
+#include "engine/input/ScriptedInput.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/render/Window.h"
@@ -42,6 +43,7 @@ struct Options
     int height = 720;
     bool fullScreen = false;
     std::string screenshotFile;
+    std::string inputScript;
 };
 
 void Usage(FILE* to)
@@ -49,7 +51,8 @@ void Usage(FILE* to)
     std::fprintf(to,
                  "usage: streetpaint [--headless] [--scene NAME] [--frames N] [--dt SECONDS] [--seed S]\n"
                  "                   [--data-dir DIR] [--assets DIR] [--dump FILE --dump-frames 10,120,600]\n"
-                 "                   [--width W] [--height H] [--fullscreen] [--screenshot FILE.png --frames N]\n");
+                 "                   [--width W] [--height H] [--fullscreen] [--screenshot FILE.png --frames N]\n"
+                 "                   [--input-script FILE]\n");
 }
 
 template <class T>
@@ -132,6 +135,10 @@ int ParseOptions(int argc, char** argv, Options& o)
             if (!value(v))
                 return EXIT_USAGE;
             o.assetsDir = v;
+        } else if (arg == "--input-script") {
+            if (!value(v))
+                return EXIT_USAGE;
+            o.inputScript = v;
         } else if (arg == "--dump") {
             if (!value(v))
                 return EXIT_USAGE;
@@ -166,9 +173,24 @@ bool WriteDump(const std::string& file, const Json& dumps)
     return std::rename(temp.c_str(), file.c_str()) == 0;
 }
 
+// The scripted presses and axes of --input-script, or none; false when the file is bad (logged).
+bool LoadInputScript(const Options& o, ScriptedInput& script)
+{
+    if (o.inputScript.empty())
+        return true;
+    if (script.Load(o.inputScript))
+        return true;
+    std::fprintf(stderr, "streetpaint: the input script '%s' could not be used; see the log above\n",
+                 o.inputScript.c_str());
+    return false;
+}
+
 int RunHeadless(const Options& o)
 {
     Audio::ForceSilent(true);  // headless: no sound device is opened
+    ScriptedInput script;
+    if (!LoadInputScript(o, script))
+        return EXIT_USAGE;
     HeadlessWorld world(o.dt);
     PrepareWorld(world);
     const SceneLoadReport report = world.LoadScene(o.scene);
@@ -182,6 +204,7 @@ int RunHeadless(const Options& o)
     dumps["seed"] = o.seed;
     dumps["frames"] = Json::array();
     for (int frame = 1; frame <= o.frames; ++frame) {
+        script.Apply(static_cast<uint64_t>(frame), world.Time().time);
         world.Step(1);
         Input::Feed::EndFrame(o.dt);
         if (!o.dumpFile.empty() && o.dumpFrames.count(static_cast<uint64_t>(frame))) {
@@ -210,6 +233,9 @@ int RunWindowed(const Options& o)
     wo.height = o.height;
     wo.fullScreen = o.fullScreen;
     wo.vsync = o.screenshotFile.empty();
+    ScriptedInput script;
+    if (!LoadInputScript(o, script))
+        return EXIT_USAGE;
     std::string error;
     std::unique_ptr<Window> window = Window::Open(wo, error);
     if (!window) {
@@ -237,6 +263,7 @@ int RunWindowed(const Options& o)
         const float real = std::chrono::duration<float>(now - last).count();
         last = now;
         const float dt = fixedStep ? o.dt : real;
+        script.Apply(static_cast<uint64_t>(frame), world.Time().time);
         world.Frame(dt);
         if (fixedStep && frame == lastFrame) {
             if (!window->SaveScreenshot(o.screenshotFile)) {

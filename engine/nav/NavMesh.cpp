@@ -242,7 +242,7 @@ const NavBakeReport& NavMesh::Bake()
     const int nverts = static_cast<int>(verts.size() / 3), ntris = static_cast<int>(tris.size() / 3);
     report.triangles = ntris;
     if (ntris == 0) {
-        Log::Warning("NavMesh: the loaded scenes have no static walkable geometry; no navigation mesh");
+        Log::Debug("NavMesh: the loaded scenes have no static walkable geometry; no navigation mesh");
         return report;
     }
     // Steep faces are not walkable, from either side (input winding is not known).
