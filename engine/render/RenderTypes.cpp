@@ -39,7 +39,8 @@ void RegisterRenderTypes()
         .Field("lightType", &Light::type)  // "type" names the component in scene data
         .Field("color", &Light::color)
         .Field("intensity", &Light::intensity)
-        .Field("range", &Light::range);
+        .Field("range", &Light::range)
+        .Method("SetIntensity", &Light::SetIntensity);
     RegisterComponent<RenderEnvironment>("RenderEnvironment")
         .Field("fog", &RenderEnvironment::fog)
         .Field("fogColor", &RenderEnvironment::fogColor)

@@ -1,0 +1,62 @@
+// Every scene the game ships loads without a skipped entry, and the viewer's controls work.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/GameTypes.h"
+#include "engine/core/Engine.h"
+#include "engine/core/HeadlessWorld.h"
+#include "engine/render/Light.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Slider.h"
+#include "support/TempDir.h"
+
+TEST(ShippedScenes, LoadWithoutProblems)
+{
+    RegisterGameTypes();
+    TempDir data;
+    Paths::SetPersistentDataPath(data.path);
+    Assets::SetRoot(STREETPAINT_TEST_ASSETS);
+    int scenes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(STREETPAINT_TEST_ASSETS) + "/scenes")) {
+        if (entry.path().extension() != ".json")
+            continue;
+        const std::string name = entry.path().stem().string();
+        SCOPED_TRACE(name);
+        LogCapture log;
+        HeadlessWorld world;
+        PrepareWorld(world);
+        const SceneLoadReport report = world.LoadScene(name);
+        ASSERT_TRUE(report.loaded) << report.error;
+        world.Step(30);
+        EXPECT_EQ(report.problems, 0) << log.Dump();
+        EXPECT_EQ(log.CountAt(LogLevel::Error), 0) << log.Dump();
+        ++scenes;
+    }
+    EXPECT_GE(scenes, 4);
+}
+
+TEST(ShippedScenes, ViewerControlsReachTheScene)
+{
+    RegisterGameTypes();
+    HeadlessWorld world;
+    PrepareWorld(world);
+    ASSERT_TRUE(world.LoadScene("Viewer").loaded);
+    world.Step(2);
+    Light* sun = world.FindObject("Sun")->GetComponent<Light>();
+    Slider* slider = world.FindObject("HUD/Sun Slider")->GetComponent<Slider>();
+    ASSERT_TRUE(sun && slider);
+    slider->SetValue(0.3f);
+    EXPECT_FLOAT_EQ(sun->intensity, 0.3f);
+    slider->SetValue(9.0f);
+    EXPECT_FLOAT_EQ(sun->intensity, 1.5f) << "the slider keeps to its range";
+
+    ParticleSystem* fountain = world.FindObject("Paint Fountain")->GetComponent<ParticleSystem>();
+    fountain->StopAll();
+    world.Step(1);
+    EXPECT_FALSE(fountain->IsPlaying());
+    world.FindObject("HUD/Paint Button")->GetComponent<Button>()->Press();
+    EXPECT_TRUE(fountain->IsPlaying());
+}
