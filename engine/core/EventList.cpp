@@ -58,7 +58,7 @@ bool FieldTraits<EventList>::Read(const Json& v, EventList& out, LoadContext& ct
     out.calls.resize(v.size());
     for (size_t i = 0; i < v.size(); ++i) {
         const Json& node = v[i];
-        FieldScope scope(ctx, "[" + std::to_string(i) + "]");
+        FieldScope scope(ctx, IndexLabel(i));
         if (!node.is_object() || !node.contains("target") || !node.contains("call") || !node["call"].is_string()) {
             ctx.Problem(LogLevel::Warning, "a call needs \"target\" and \"call\"");
             continue;

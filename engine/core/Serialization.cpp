@@ -107,6 +107,13 @@ Json SaveContext::Reference(const Object* target)
     return Json{{"ref", path}};
 }
 
+std::string IndexLabel(size_t index)
+{
+    char label[24];
+    std::snprintf(label, sizeof label, "[%zu]", index);
+    return label;
+}
+
 const char* JsonKindName(const Json& v)
 {
     switch (v.type()) {

@@ -55,6 +55,9 @@ public:
     std::vector<Object*>* externals = nullptr;
 };
 
+// "[i]", the location part of a list entry.
+std::string IndexLabel(size_t index);
+
 // Scoped "field" part of the context's location.
 struct FieldScope
 {
@@ -137,7 +140,7 @@ struct FieldTraits<std::vector<U>>
         out.resize(v.size());
         bool ok = true;
         for (size_t i = 0; i < v.size(); ++i) {
-            FieldScope scope(ctx, "[" + std::to_string(i) + "]");
+            FieldScope scope(ctx, IndexLabel(i));
             ok = FieldTraits<U>::Read(v[i], out[i], ctx) && ok;
         }
         return ok;
