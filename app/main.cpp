@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -30,7 +31,7 @@ constexpr int EXIT_SCENE_PROBLEMS = 4;
 struct Options
 {
     bool headless = false;
-    std::string scene = "Sample";
+    std::string scene = "Viewer";
     int frames = 600;
     float dt = 1.0f / 60.0f;
     uint64_t seed = 1;
@@ -295,6 +296,9 @@ int main(int argc, char** argv)
         Paths::SetPersistentDataPath(options.dataDir);
     Random::Seed(options.seed);
     RegisterGameTypes();
+    InputBindings::LoadDefaults();
+    if (const std::string bindings = Assets::Root() + "/input.json"; std::filesystem::exists(bindings))
+        InputBindings::LoadFile(bindings);
     if (!options.headless) {
         if (const int code = RunWindowed(options); code >= 0)
             return code;
