@@ -60,6 +60,9 @@ Vector2 mousePosition;
 Vector2 mouseDelta;
 float wheel = 0.0f, wheelThisFrame = 0.0f;
 bool defaultsLoaded = false;
+Input::PointerCaptureQuery captureQuery = nullptr;
+void* captureContext = nullptr;
+std::array<bool, 3> mouseCaptured{};  // pressed over an on-screen control
 
 template <class T>
 T* FindNamed(std::array<T, MAX_NAMES>& list, std::string_view name, bool create)
@@ -117,7 +120,7 @@ bool DeviceButton(const NamedButton& n)
     const auto& b = n.binding;
     if (KeyHeld(b.keys[0]) || KeyHeld(b.keys[1]))
         return true;
-    if (b.mouseButton >= 0 && b.mouseButton < 3 && mouse[b.mouseButton].held)
+    if (b.mouseButton >= 0 && b.mouseButton < 3 && mouse[b.mouseButton].held && !mouseCaptured[b.mouseButton])
         return true;
     return b.controllerButton >= 0 && b.controllerButton < CONTROLLER_BUTTONS && controllerButtons[b.controllerButton];
 }
@@ -196,6 +199,20 @@ bool GetMouseButton(int button) { return button >= 0 && button < 3 && mouse[butt
 bool GetMouseButtonDown(int button) { return button >= 0 && button < 3 && mouse[button].down; }
 bool GetMouseButtonUp(int button) { return button >= 0 && button < 3 && mouse[button].up; }
 Vector2 MousePosition() { return mousePosition; }
+
+void SetPointerCaptureQuery(PointerCaptureQuery query, void* context)
+{
+    captureQuery = query;
+    captureContext = context;
+}
+
+void ClearPointerCaptureQuery(void* context)
+{
+    if (captureContext == context) {
+        captureQuery = nullptr;
+        captureContext = nullptr;
+    }
+}
 float MouseWheel() { return wheelThisFrame; }
 
 namespace Feed
@@ -226,8 +243,13 @@ void SetAxis(std::string_view name, float value)
 
 void SetMouseButton(int button, bool down)
 {
-    if (button >= 0 && button < 3)
-        mouse[button].Set(down);
+    if (button < 0 || button >= 3)
+        return;
+    if (down && !mouse[button].held)
+        mouseCaptured[button] = captureQuery && captureQuery(captureContext, mousePosition);
+    mouse[button].Set(down);
+    if (!down)
+        mouseCaptured[button] = false;
 }
 
 void SetMousePosition(Vector2 pixels) { mousePosition = pixels; }
@@ -266,6 +288,7 @@ void Reset()
     mousePosition = {};
     wheel = wheelThisFrame = 0.0f;
     defaultsLoaded = false;
+    mouseCaptured = {};
 }
 } // namespace Feed
 } // namespace Input

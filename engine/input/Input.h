@@ -40,6 +40,13 @@ bool GetMouseButtonUp(int button);
 Vector2 MousePosition();
 float MouseWheel();
 
+// Asked when a pointer button goes down: true when the pointer is over an on-screen control
+// (the UI installs it). Such a press belongs to the control and feeds no named button
+// ("Fire1" on the left button) until it is released.
+using PointerCaptureQuery = bool (*)(void* context, Vector2 pixels);
+void SetPointerCaptureQuery(PointerCaptureQuery query, void* context);
+void ClearPointerCaptureQuery(void* context);
+
 // Sources write here; the frame loop advances the edges once per frame.
 namespace Feed
 {

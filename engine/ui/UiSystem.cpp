@@ -53,11 +53,15 @@ UiSystem::UiSystem()
     if (World* w = World::CurrentOrNull())
         w->System<RenderSystem>();
     Overlay::Add(&DrawUiOverlay, this, UI_OVERLAY_ORDER);
+    // A click on a button is the button's, not the gun's.
+    Input::SetPointerCaptureQuery(
+        [](void* self, Vector2 pixels) { return static_cast<UiSystem*>(self)->HandlerAt(pixels) != nullptr; }, this);
 }
 
 UiSystem::~UiSystem()
 {
     Overlay::Remove(&DrawUiOverlay, this);
+    Input::ClearPointerCaptureQuery(this);
 }
 
 void UiSystem::AddCanvas(Canvas& canvas)

@@ -82,3 +82,22 @@ TEST_F(InputTest, BindingsFileReplacesDefaultsAndReportsBadKeys)
     EXPECT_FALSE(InputBindings::LoadFile(dir.Write("broken.json", "{ nope")));
     EXPECT_TRUE(log.Mentions("the defaults stay"));
 }
+
+TEST_F(InputTest, PressOverAControlFeedsNoNamedButton)
+{
+    static bool overControl = false;
+    int context = 0;
+    Input::SetPointerCaptureQuery([](void*, Vector2) { return overControl; }, &context);
+    overControl = true;
+    Input::Feed::SetMouseButton(0, true);
+    EXPECT_TRUE(Input::GetMouseButtonDown(0)) << "the pointer itself still reports the press";
+    EXPECT_FALSE(Input::GetButton("Fire1"));
+    overControl = false;  // dragging off the control does not start firing
+    Input::Feed::EndFrame(0.02f);
+    EXPECT_FALSE(Input::GetButton("Fire1"));
+    Input::Feed::SetMouseButton(0, false);
+    Input::Feed::EndFrame(0.02f);
+    Input::Feed::SetMouseButton(0, true);
+    EXPECT_TRUE(Input::GetButtonDown("Fire1")) << "a press in the world fires";
+    Input::ClearPointerCaptureQuery(&context);
+}
