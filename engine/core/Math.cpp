@@ -356,6 +356,37 @@ Color Color::Lerp(const Color& p, const Color& q, float t)
     return {p.r + (q.r - p.r) * t, p.g + (q.g - p.g) * t, p.b + (q.b - p.b) * t, p.a + (q.a - p.a) * t};
 }
 
+static int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool Color::TryParseHex(std::string_view text, Color& out)
+{
+    if (text.empty() || text[0] != '#')
+        return false;
+    const std::string_view hex = text.substr(1);
+    const size_t n = hex.size();
+    if (n != 3 && n != 4 && n != 6 && n != 8)
+        return false;
+    int digits[8];
+    for (size_t i = 0; i < n; ++i)
+        if ((digits[i] = HexDigit(hex[i])) < 0)
+            return false;
+    uint8_t ch[4] = {0, 0, 0, 255};
+    const size_t per = n <= 4 ? 1 : 2;
+    for (size_t i = 0; i < n / per; ++i)
+        ch[i] = per == 1 ? uint8_t(digits[i] * 17) : uint8_t(digits[2 * i] * 16 + digits[2 * i + 1]);
+    out = FromBytes(ch[0], ch[1], ch[2], ch[3]);
+    return true;
+}
+
 const Color Color::White{1, 1, 1, 1};
 const Color Color::Black{0, 0, 0, 1};
 const Color Color::Red{1, 0, 0, 1};

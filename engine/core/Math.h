@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 namespace Mathf
 {
@@ -171,6 +172,8 @@ struct Color
     constexpr Color WithAlpha(float alpha) const { return {r, g, b, alpha}; }
 
     static Color Lerp(const Color& a, const Color& b, float t);
+    // "#rgb", "#rgba", "#rrggbb" or "#rrggbbaa"; false (and `out` untouched) otherwise.
+    static bool TryParseHex(std::string_view text, Color& out);
     // 8-bit channels, for texts and pictures.
     static constexpr Color FromBytes(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255)
     {

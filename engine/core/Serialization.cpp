@@ -343,33 +343,12 @@ Json FieldTraits<Quaternion>::Write(const Quaternion& value, SaveContext&)
     return Json::array({e.x, e.y, e.z});
 }
 
-static int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// [r, g, b] or [r, g, b, a] in 0..1, or "#RRGGBB" / "#RRGGBBAA".
+// [r, g, b] or [r, g, b, a] in 0..1, or "#rgb", "#rrggbb", "#rrggbbaa".
 bool FieldTraits<Color>::Read(const Json& v, Color& out, LoadContext& ctx)
 {
     if (v.is_string()) {
-        const std::string s = v.get<std::string>();
-        if ((s.size() == 7 || s.size() == 9) && s[0] == '#') {
-            uint8_t bytes[4] = {0, 0, 0, 255};
-            for (size_t i = 1, b = 0; i < s.size(); i += 2, ++b) {
-                const int hi = HexDigit(s[i]), lo = HexDigit(s[i + 1]);
-                if (hi < 0 || lo < 0)
-                    return WrongKind(ctx, "a colour like \"#ff8800\"", v);
-                bytes[b] = static_cast<uint8_t>(hi * 16 + lo);
-            }
-            out = Color::FromBytes(bytes[0], bytes[1], bytes[2], bytes[3]);
+        if (Color::TryParseHex(v.get<std::string>(), out))
             return true;
-        }
         return WrongKind(ctx, "a colour like \"#ff8800\"", v);
     }
     float f[4] = {out.r, out.g, out.b, 1.0f};

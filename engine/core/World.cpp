@@ -485,26 +485,24 @@ void World::KeepAcrossScenes(GameObject& object)
     AddRoot(*persistent, root);
 }
 
+bool World::DeferDestroy(Object& target, float delay)
+{
+    if (!(delay > 0.0f))
+        return false;
+    delayedDestroys.push_back({Handle<Object>(&target), time.time + delay});
+    return true;
+}
+
 void World::Destroy(GameObject& object, float delay)
 {
-    if (object.destroyed)
-        return;
-    if (delay > 0.0f) {
-        delayedDestroys.push_back({Handle<Object>(&object), time.time + delay});
-        return;
-    }
-    DestroyNow(object);
+    if (!object.destroyed && !DeferDestroy(object, delay))
+        DestroyNow(object);
 }
 
 void World::Destroy(Component& component, float delay)
 {
-    if (component.destroyed)
-        return;
-    if (delay > 0.0f) {
-        delayedDestroys.push_back({Handle<Object>(&component), time.time + delay});
-        return;
-    }
-    DestroyComponentNow(component);
+    if (!component.destroyed && !DeferDestroy(component, delay))
+        DestroyComponentNow(component);
 }
 
 void World::DestroyNow(GameObject& o)

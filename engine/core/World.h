@@ -150,6 +150,7 @@ private:
     void Deactivate(GameObject& o);
     void Enable(Component& c);
     void Disable(Component& c);
+    bool DeferDestroy(Object& target, float delay);  // true: it goes when the delay has passed
     void DestroyNow(GameObject& o);
     void DestroyComponentNow(Component& c);
     void RunFirstFrames();

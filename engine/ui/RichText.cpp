@@ -21,17 +21,6 @@ constexpr NamedColor NAMED_COLORS[] = {
     {"teal", 0x008080},    {"white", 0xffffff},  {"yellow", 0xffff00},
 };
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::string_view Unquote(std::string_view v)
 {
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
@@ -112,22 +101,8 @@ struct State
 
 bool ParseMarkupColor(std::string_view text, Color& out)
 {
-    if (!text.empty() && text[0] == '#') {
-        const std::string_view hex = text.substr(1);
-        const size_t n = hex.size();
-        if (n != 3 && n != 4 && n != 6 && n != 8)
-            return false;
-        int digits[8];
-        for (size_t i = 0; i < n; ++i)
-            if ((digits[i] = HexDigit(hex[i])) < 0)
-                return false;
-        uint8_t ch[4] = {0, 0, 0, 255};
-        const size_t per = n <= 4 ? 1 : 2;
-        for (size_t i = 0; i < n / per; ++i)
-            ch[i] = per == 1 ? uint8_t(digits[i] * 17) : uint8_t(digits[2 * i] * 16 + digits[2 * i + 1]);
-        out = Color::FromBytes(ch[0], ch[1], ch[2], ch[3]);
-        return true;
-    }
+    if (!text.empty() && text[0] == '#')
+        return Color::TryParseHex(text, out);
     for (const NamedColor& c : NAMED_COLORS)
         if (text == c.name) {
             out = Color::FromBytes(uint8_t(c.rgb >> 16), uint8_t(c.rgb >> 8), uint8_t(c.rgb));
