@@ -220,3 +220,24 @@ TEST_F(HookTest, ReparentingKeepsWorldPlacement)
     EXPECT_EQ(child.Parent(), nullptr);
     EXPECT_EQ(world.ActiveScene().Roots().back(), &child);
 }
+
+TEST_F(HookTest, DelayedDestroyWaitsForGameTime)
+{
+    struct Case
+    {
+        float timeScale;
+        int frames;
+        bool gone;
+    };
+    const Case cases[] = {{1.0f, 9, false}, {1.0f, 11, true}, {0.5f, 19, false}, {0.5f, 21, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.timeScale << " x " << c.frames);
+        HeadlessWorld world(0.05f, c.timeScale);
+        GameObject& o = world.CreateObject("doomed");
+        Recorder& r = AddRecorder(o, "d");
+        Handle<Recorder> handle(&r);
+        Destroy(o, 0.5f);
+        world.Step(c.frames);
+        EXPECT_EQ(!handle, c.gone);
+    }
+}
