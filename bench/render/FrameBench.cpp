@@ -17,6 +17,7 @@
 
 #include "AllocationCounter.h"
 #include "Crowd.h"
+#include "app/GameTypes.h"
 #include "engine/core/Assets.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
@@ -130,8 +131,7 @@ int main(int argc, char** argv)
         else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc)
             screenshot = argv[++i];
     }
-    RegisterRenderTypes();
-    RegisterUiTypes();
+    RegisterGameTypes();  // the viewer scene holds UI, animation and audio parts too
     Log::SetMinLevel(LogLevel::Warning);
     WindowOptions options;
     options.vsync = false;

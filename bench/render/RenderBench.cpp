@@ -5,6 +5,7 @@
 
 #include "AllocationCounter.h"
 #include "Crowd.h"
+#include "app/GameTypes.h"
 #include "engine/core/HeadlessWorld.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -52,7 +53,7 @@ BENCHMARK(BM_Particles200);
 // The viewer scene with 300 boxes and 10 walking figures, headless.
 void BM_ViewerSceneHeadless(benchmark::State& state)
 {
-    RegisterRenderTypes();
+    RegisterGameTypes();  // the viewer scene holds UI, animation and audio parts too
     Log::SetMinLevel(LogLevel::Warning);
     HeadlessWorld world(1.0f / 60.0f);
     if (!world.LoadScene("Viewer").loaded) {

@@ -13,13 +13,30 @@
 #include "engine/render/Material.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/anim/AnimTypes.h"
+#include "engine/audio/AudioTypes.h"
 #include "engine/render/RenderTypes.h"
+#include "engine/tween/TweenTypes.h"
+#include "engine/ui/UiTypes.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
 
-TEST(ViewerScene, LoadsItsLightingCameraAndWalker)
+namespace
+{
+// The viewer scene also holds UI, animation and audio parts.
+void RegisterViewerTypes()
 {
     RegisterRenderTypes();
+    RegisterUiTypes();
+    RegisterTweenTypes();
+    RegisterAnimTypes();
+    RegisterAudioTypes();
+}
+} // namespace
+
+TEST(ViewerScene, LoadsItsLightingCameraAndWalker)
+{
+    RegisterViewerTypes();
     HeadlessWorld world;
     ASSERT_TRUE(world.LoadScene("Viewer").loaded);
     world.Step();
@@ -59,7 +76,7 @@ TEST(ViewerScene, LoadsItsLightingCameraAndWalker)
 
 TEST(ViewerScene, LightingDoesNotOutliveItsScene)
 {
-    RegisterRenderTypes();
+    RegisterViewerTypes();
     HeadlessWorld world;
     ASSERT_TRUE(world.LoadScene("Viewer").loaded);
     RenderSettings& settings = RenderSystem::Of(world).settings;
@@ -106,7 +123,7 @@ TEST(ViewerScreenshot, SkyAboveGroundBelowAndBatchedBoxes)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no DISPLAY";
-    RegisterRenderTypes();
+    RegisterViewerTypes();
     std::string error;
     WindowOptions options;
     options.vsync = false;
