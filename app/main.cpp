@@ -21,6 +21,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/render/Window.h"
+#include "engine/ui/DevPanel.h"
 
 namespace
 {
@@ -245,6 +246,13 @@ int RunWindowed(const Options& o)
     }
     World world;
     PrepareWorld(world);
+#ifdef STREETPAINT_DEV_PANEL
+    DevPanel::Install();
+    struct PanelGuard
+    {
+        ~PanelGuard() { DevPanel::Uninstall(); }  // before the window's GL context goes
+    } panelGuard;
+#endif
     RenderSystem::Of(world);  // draws every frame, even a scene with nothing but UI
     const SceneLoadReport report = world.LoadScene(o.scene);
     if (!report.loaded) {
