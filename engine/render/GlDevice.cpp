@@ -10,6 +10,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
+#include "engine/render/GlProgram.h"
 #include "engine/render/Light.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Overlay.h"
@@ -218,49 +219,6 @@ void main()
 }
 )";
 
-GLuint Compile(GLenum kind, const char* source, std::string& error)
-{
-    const GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char text[2048];
-        glGetShaderInfoLog(s, sizeof text, nullptr, text);
-        error = text;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
-GLuint Link(const char* vs, const char* fs, const char* label, std::string& error)
-{
-    const GLuint v = Compile(GL_VERTEX_SHADER, vs, error);
-    const GLuint f = v ? Compile(GL_FRAGMENT_SHADER, fs, error) : 0;
-    if (!v || !f) {
-        error = std::string(label) + " shader: " + error;
-        return 0;
-    }
-    const GLuint p = glCreateProgram();
-    glAttachShader(p, v);
-    glAttachShader(p, f);
-    glLinkProgram(p);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char text[2048];
-        glGetProgramInfoLog(p, sizeof text, nullptr, text);
-        error = std::string(label) + " program: " + text;
-        glDeleteProgram(p);
-        return 0;
-    }
-    return p;
-}
-
 void Uniform3(GLint loc, Vector3 v) { glUniform3f(loc, v.x, v.y, v.z); }
 void Uniform3(GLint loc, Color c) { glUniform3f(loc, c.r, c.g, c.b); }
 
@@ -328,10 +286,10 @@ GlDevice::~GlDevice()
 
 bool GlDevice::Init(std::string& error)
 {
-    litProgram = Link(LIT_VS, LIT_FS, "lit", error);
-    skyProgram = litProgram ? Link(SKY_VS, SKY_FS, "sky", error) : 0;
-    particleProgram = skyProgram ? Link(PARTICLE_VS, PARTICLE_FS, "particle", error) : 0;
-    depthProgram = particleProgram ? Link(DEPTH_VS, DEPTH_FS, "depth", error) : 0;
+    litProgram = BuildGlProgram(LIT_VS, LIT_FS, "lit", error);
+    skyProgram = litProgram ? BuildGlProgram(SKY_VS, SKY_FS, "sky", error) : 0;
+    particleProgram = skyProgram ? BuildGlProgram(PARTICLE_VS, PARTICLE_FS, "particle", error) : 0;
+    depthProgram = particleProgram ? BuildGlProgram(DEPTH_VS, DEPTH_FS, "depth", error) : 0;
     if (!depthProgram)
         return false;
 

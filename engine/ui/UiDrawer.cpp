@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/GlProgram.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
@@ -102,23 +103,6 @@ void main()
 }
 )";
 
-GLuint Compile(GLenum kind, const char* source)
-{
-    const GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[512] = {};
-        glGetShaderInfoLog(s, sizeof(log), nullptr, log);
-        Log::Error("UI drawer: shader does not compile: %s", log);
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 GLuint MakeTexture(int w, int h, const uint8_t* rgba, bool point)
 {
     GLuint id = 0;
@@ -193,22 +177,10 @@ bool Init()
 {
     if (state.ready || state.failed)
         return state.ready;
-    const GLuint vs = Compile(GL_VERTEX_SHADER, VERTEX_SHADER);
-    const GLuint fs = Compile(GL_FRAGMENT_SHADER, FRAGMENT_SHADER);
-    if (!vs || !fs) {
-        state.failed = true;
-        return false;
-    }
-    state.program = glCreateProgram();
-    glAttachShader(state.program, vs);
-    glAttachShader(state.program, fs);
-    glLinkProgram(state.program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(state.program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        Log::Error("UI drawer: shaders do not link; the UI is not drawn");
+    std::string error;
+    state.program = BuildGlProgram(VERTEX_SHADER, FRAGMENT_SHADER, "UI drawer", error);
+    if (!state.program) {
+        Log::Error("%s; the UI is not drawn", error.c_str());
         state.failed = true;
         return false;
     }
