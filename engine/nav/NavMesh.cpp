@@ -322,10 +322,17 @@ const NavBakeReport& NavMesh::Bake()
     cfg.detailSampleDist = s.detailSampleDistance < 0.9f ? 0.0f : cfg.cs * s.detailSampleDistance;
     cfg.detailSampleMaxError = cfg.ch * s.detailSampleMaxError;
     rcCalcBounds(verts.data(), nverts, cfg.bmin, cfg.bmax);
+    // Sized in floats first: a huge or broken collider would overflow the cell counts.
+    const float cellsX = (cfg.bmax[0] - cfg.bmin[0]) / cfg.cs, cellsZ = (cfg.bmax[2] - cfg.bmin[2]) / cfg.cs;
+    const float height = cfg.bmax[1] - cfg.bmin[1];
+    if (!(cellsX <= 8192.0f && cellsZ <= 8192.0f && height <= 10000.0f)) {
+        Log::Error("NavMesh: the level is %g x %g cells at %g m (%g m high); too large to bake in one piece", cellsX,
+                   cellsZ, cfg.cs, height);
+        return finish();
+    }
     rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
-    if (cfg.width > 8192 || cfg.height > 8192) {
-        Log::Error("NavMesh: the level is %d x %d cells at %g m; too large to bake in one piece", cfg.width,
-                   cfg.height, cfg.cs);
+    if (cfg.width < 1 || cfg.height < 1) {
+        Log::Debug("NavMesh: the walkable geometry covers no area; no navigation mesh");
         return finish();
     }
 

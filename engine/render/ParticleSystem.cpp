@@ -105,6 +105,8 @@ void ParticleSystem::Clear(bool withChildren)
 
 void ParticleSystem::Emit(int count)
 {
+    // Never more than the pool holds: a huge burst from data must not spin.
+    count = std::min(count, static_cast<int>(pool.size()) - alive);
     for (int i = 0; i < count; ++i)
         EmitOne();
 }

@@ -60,3 +60,40 @@ TEST(ShippedScenes, ViewerControlsReachTheScene)
     world.FindObject("HUD/Paint Button")->GetComponent<Button>()->Press();
     EXPECT_TRUE(fountain->IsPlaying());
 }
+
+// Every registered component, with every field given each kind of wrong value, loads,
+// runs a few frames and unloads without crashing: bad data gets a log line and a default.
+TEST(ShippedScenes, WrongValuesInEveryFieldNeverCrash)
+{
+    RegisterGameTypes();
+    TempDir data;
+    Paths::SetPersistentDataPath(data.path);
+    const Json wrongValues[] = {"text", 1e30, -1e30, 2147483647, -1, 0, Json::array(), Json::object(), nullptr,
+                                Json{{"ref", "nowhere"}}, Json::array({1, "a", nullptr}), true};
+    int loaded = 0;
+    for (const TypeInfo* type : TypeRegistry::All()) {
+        if (!type->isComponent || !type->createComponent)
+            continue;
+        SCOPED_TRACE(type->name);
+        for (const Json& wrong : wrongValues) {
+            Json component = Json::object();
+            component["type"] = type->name;
+            for (const TypeInfo* t = type; t; t = t->base)
+                for (const FieldInfo& f : t->fields)
+                    component[f.name] = wrong;
+            Json subject = Json::object();
+            subject["name"] = "Subject";
+            subject["components"] = Json::array({component});
+            subject["children"] = Json::array({Json{{"name", "Child"}}});
+            Json scene = Json::object();
+            scene["objects"] = Json::array({subject});
+            LogCapture log;
+            HeadlessWorld world;
+            PrepareWorld(world);
+            ASSERT_TRUE(world.LoadSceneFromText("Wrong", scene.dump()).loaded);
+            world.Step(5);
+            ++loaded;
+        }
+    }
+    EXPECT_GT(loaded, 100);
+}
