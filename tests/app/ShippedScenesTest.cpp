@@ -97,3 +97,49 @@ TEST(ShippedScenes, WrongValuesInEveryFieldNeverCrash)
     }
     EXPECT_GT(loaded, 100);
 }
+
+// Every registered component through a whole life made by code: added, switched off and
+// on, disabled, copied, destroyed, and its scene unloaded.
+TEST(ShippedScenes, EveryComponentSurvivesItsLifecycle)
+{
+    RegisterGameTypes();
+    TempDir data;
+    Paths::SetPersistentDataPath(data.path);
+    int lived = 0;
+    for (const TypeInfo* type : TypeRegistry::All()) {
+        if (!type->isComponent || !type->createComponent)
+            continue;
+        SCOPED_TRACE(type->name);
+        LogCapture log;
+        HeadlessWorld world;
+        PrepareWorld(world);
+        world.LoadSceneFromText("Life", R"({"objects": [{"name": "Ground"}]})");
+        GameObject& parent = world.CreateObject("Parent");
+        GameObject& o = world.CreateObject("Subject", &parent);
+        world.CreateObject("Child", &o);
+        Component* c = o.AddComponent(*type);
+        ASSERT_NE(c, nullptr);
+        world.Step(3);
+        parent.SetActive(false);
+        world.Step(1);
+        parent.SetActive(true);
+        world.Step(1);
+        if (Handle<Component>(c)) {
+            c->SetEnabled(false);
+            world.Step(1);
+            c->SetEnabled(true);
+        }
+        world.Step(1);
+        GameObject* copy = world.Instantiate(o, {1, 0, 0}, Quaternion::Identity());
+        world.Step(1);
+        Destroy(o);
+        world.Step(2);
+        if (copy && Handle<GameObject>(copy))
+            Destroy(*copy, 0.05f);
+        world.Step(5);
+        world.LoadSceneFromText("Empty", R"({"objects": []})");
+        world.Step(2);
+        ++lived;
+    }
+    EXPECT_GT(lived, 40);
+}
