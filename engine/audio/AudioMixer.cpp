@@ -13,16 +13,18 @@ namespace
 {
 constexpr int MAX_GROUP_DEPTH = 16;
 
-std::unordered_map<std::string, std::unique_ptr<AudioMixer>>& Cache()
-{
-    static std::unordered_map<std::string, std::unique_ptr<AudioMixer>> cache;
-    return cache;
-}
-
 std::vector<AudioMixer*>& LiveList()
 {
     static std::vector<AudioMixer*> live;
     return live;
+}
+
+std::unordered_map<std::string, std::unique_ptr<AudioMixer>>& Cache()
+{
+    // The live list is made first so that it is gone last: cached mixers leave it as they go.
+    LiveList();
+    static std::unordered_map<std::string, std::unique_ptr<AudioMixer>> cache;
+    return cache;
 }
 
 // "Mixer/Part" into its two names; false when there is no '/'.

@@ -119,23 +119,24 @@ TEST(ShippedScenes, EveryComponentSurvivesItsLifecycle)
         world.CreateObject("Child", &o);
         Component* c = o.AddComponent(*type);
         ASSERT_NE(c, nullptr);
+        const Handle<Component> component(c);  // taken now: singletons may remove a copy of themselves
         world.Step(3);
         parent.SetActive(false);
         world.Step(1);
         parent.SetActive(true);
         world.Step(1);
-        if (Handle<Component>(c)) {
+        if (component) {
             c->SetEnabled(false);
             world.Step(1);
             c->SetEnabled(true);
         }
         world.Step(1);
-        GameObject* copy = world.Instantiate(o, {1, 0, 0}, Quaternion::Identity());
+        const Handle<GameObject> copy(world.Instantiate(o, {1, 0, 0}, Quaternion::Identity()));
         world.Step(1);
         Destroy(o);
         world.Step(2);
-        if (copy && Handle<GameObject>(copy))
-            Destroy(*copy, 0.05f);
+        if (copy)
+            Destroy(*copy.Get(), 0.05f);
         world.Step(5);
         world.LoadSceneFromText("Empty", R"({"objects": []})");
         world.Step(2);

@@ -135,9 +135,9 @@ TEST_F(HookTest, DestroyDuringIterationIsSafe)
     GameObject& child = world.CreateObject("child", &later);
     AddRecorder(child, "child");
     killer.victims = {&later, &killerObject};
+    Handle<GameObject> laterHandle(&later);
     world.Step(1);  // first frames run; the killer's Update destroys both before "later" updates
 
-    Handle<GameObject> laterHandle(&later);
     EXPECT_FALSE(laterHandle);
     EXPECT_EQ(Joined(),
               "later.Alive later.Enabled child.Alive child.Enabled later.FirstFrame child.FirstFrame later.Fixed "
