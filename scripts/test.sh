@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test suite.
 # Starts a virtual display for the screenshot tests when there is none.
+# STREETPAINT_SANITIZE=1 builds and runs the suites with AddressSanitizer and UBSan instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh Debug
+build=build/debug
+if [ "${STREETPAINT_SANITIZE:-0}" = "1" ]; then
+  build=build/sanitize
+  flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTREETPAINT_BENCH=OFF \
+    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+  cmake --build "$build"
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+else
+  bash scripts/build.sh Debug
+fi
 
 xvfb_pid=""
 cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
@@ -21,4 +32,4 @@ if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
   done
 fi
 
-ctest --test-dir build/debug --output-on-failure -j "$(nproc)" --timeout 300
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
