@@ -205,7 +205,7 @@ int RunHeadless(const Options& o)
     dumps["scene"] = o.scene;
     dumps["seed"] = o.seed;
     dumps["frames"] = Json::array();
-    for (int frame = 1; frame <= o.frames; ++frame) {
+    for (int frame = 1; frame <= o.frames && !Application::QuitRequested(); ++frame) {
         script.Apply(static_cast<uint64_t>(frame), world.Time().time);
         world.Step(1);
         Input::Feed::EndFrame(o.dt);
@@ -266,7 +266,7 @@ int RunWindowed(const Options& o)
         lastFrame = 1;
     auto last = std::chrono::steady_clock::now();
     for (int frame = 1; lastFrame < 0 || frame <= lastFrame; ++frame) {
-        if (!window->PumpEvents())
+        if (!window->PumpEvents() || Application::QuitRequested())
             break;
         const auto now = std::chrono::steady_clock::now();
         const float real = std::chrono::duration<float>(now - last).count();
