@@ -218,7 +218,7 @@ int RunHeadless(const Options& o)
         }
     }
     std::printf("streetpaint: ran scene '%s' headless for %d frames (%.2f game seconds), %d objects\n",
-                o.scene.c_str(), o.frames, world.Time().time, world.ObjectCount());
+                o.scene.c_str(), int(world.Time().frameCount), world.Time().time, world.ObjectCount());
     if (report.problems > 0) {
         std::fprintf(stderr, "streetpaint: scene '%s' loaded with %d problem(s); see the log above\n",
                      o.scene.c_str(), report.problems);
