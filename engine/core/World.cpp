@@ -656,11 +656,14 @@ void World::ScheduleCall(Component& c, const MessageId& op, float delay, float i
 void World::CancelCalls(const Component& c, uint64_t hash, bool all)
 {
     auto match = [&](PendingCall& p) {
-        if (p.target == &c && p.slot == c.Slot() && p.generation == c.Generation() && (all || p.method->hash == hash))
+        const bool hit = !p.cancelled && p.target == &c && p.slot == c.Slot() && p.generation == c.Generation() &&
+                         (all || p.method->hash == hash);
+        if (hit)
             p.cancelled = true;
+        return hit;
     };
     for (PendingCall& p : calls)
-        match(p);
+        cancelledInHeap += match(p) ? 1 : 0;
     for (PendingCall& p : dueCalls)
         match(p);
 }
@@ -688,7 +691,9 @@ void World::FireDueCalls()
         std::pop_heap(calls.begin(), calls.end(), std::greater<>());
         PendingCall call = calls.back();
         calls.pop_back();
-        if (!call.cancelled && call.Alive())
+        if (call.cancelled)
+            --cancelledInHeap;
+        else if (call.Alive())
             dueCalls.push_back(call);
     }
     for (size_t i = 0; i < dueCalls.size(); ++i) {
@@ -708,15 +713,12 @@ void World::FireDueCalls()
         call.method->invoke(*call.target, MessageArg{});
     }
     dueCalls.clear();
-    // Drop cancelled entries once they make up most of the heap.
-    if (calls.size() > 64) {
-        size_t dead = 0;
-        for (const PendingCall& p : calls)
-            dead += p.cancelled || !p.Alive();
-        if (dead * 2 > calls.size()) {
-            std::erase_if(calls, [](const PendingCall& p) { return p.cancelled || !p.Alive(); });
-            std::make_heap(calls.begin(), calls.end(), std::greater<>());
-        }
+    // Drop cancelled entries once they make up most of the heap (a destroyed component's
+    // calls are cancelled with it, so the count covers those too).
+    if (calls.size() > 64 && cancelledInHeap * 2 > calls.size()) {
+        std::erase_if(calls, [](const PendingCall& p) { return p.cancelled || !p.Alive(); });
+        std::make_heap(calls.begin(), calls.end(), std::greater<>());
+        cancelledInHeap = 0;
     }
 }
 

@@ -193,6 +193,7 @@ private:
     std::vector<Handle<Component>> firstFrameBatch;
     std::vector<PendingCall> calls;  // binary heap on fire time
     std::vector<PendingCall> dueCalls;
+    size_t cancelledInHeap = 0;      // cancelled entries still in `calls`
     std::vector<RoutineSlot> routines;
     std::vector<DelayedDestroy> delayedDestroys;
     std::vector<std::unique_ptr<PendingLoad>> pendingLoads;
