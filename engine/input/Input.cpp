@@ -60,6 +60,7 @@ Vector2 mousePosition;
 Vector2 mouseDelta;
 float wheel = 0.0f, wheelThisFrame = 0.0f;
 bool defaultsLoaded = false;
+bool dirty = true;  // a device or source changed since the named values were worked out
 Input::PointerCaptureQuery captureQuery = nullptr;
 void* captureContext = nullptr;
 std::array<bool, 3> mouseCaptured{};  // pressed over an on-screen control
@@ -129,6 +130,9 @@ bool DeviceButton(const NamedButton& n)
 void Refresh()
 {
     EnsureDefaults();
+    if (!dirty)
+        return;
+    dirty = false;
     for (NamedAxis& a : axes) {
         if (!a.name[0])
             continue;
@@ -219,12 +223,14 @@ namespace Feed
 {
 void SetKey(KeyCode key, bool down)
 {
+    dirty = true;
     if (key > KeyCode::None && key < KeyCode::Count)
         keys[int(key)].Set(down);
 }
 
 void SetButton(std::string_view name, bool down)
 {
+    dirty = true;
     EnsureDefaults();
     if (NamedButton* b = FindNamed(buttons, name, true))
         b->fed = down;
@@ -232,6 +238,7 @@ void SetButton(std::string_view name, bool down)
 
 void SetAxis(std::string_view name, float value)
 {
+    dirty = true;
     EnsureDefaults();
     if (!std::isfinite(value))
         return;
@@ -243,6 +250,7 @@ void SetAxis(std::string_view name, float value)
 
 void SetMouseButton(int button, bool down)
 {
+    dirty = true;
     if (button < 0 || button >= 3)
         return;
     if (down && !mouse[button].held)
@@ -254,7 +262,11 @@ void SetMouseButton(int button, bool down)
 
 void SetMousePosition(Vector2 pixels) { mousePosition = pixels; }
 void AddMouseWheel(float delta) { wheel += delta; }
-void AddMouseDelta(Vector2 pixels) { mouseDelta += pixels; }
+void AddMouseDelta(Vector2 pixels)
+{
+    dirty = true;
+    mouseDelta += pixels;
+}
 
 void EndFrame(float dt)
 {
@@ -272,12 +284,14 @@ void EndFrame(float dt)
     for (Edge& m : mouse)
         m.EndFrame();
     mouseDelta = {};
+    dirty = true;  // fed values and pointer motion were for this frame only
     wheelThisFrame = wheel;
     wheel = 0.0f;
 }
 
 void Reset()
 {
+    dirty = true;
     axes = {};
     buttons = {};
     keys = {};
@@ -297,6 +311,7 @@ namespace InputBindings
 {
 void SetAxis(std::string_view name, const AxisBinding& binding)
 {
+    dirty = true;
     if (NamedAxis* a = FindNamed(axes, name, true)) {
         a->binding = binding;
         a->bound = true;
@@ -305,6 +320,7 @@ void SetAxis(std::string_view name, const AxisBinding& binding)
 
 void SetButton(std::string_view name, const ButtonBinding& binding)
 {
+    dirty = true;
     if (NamedButton* b = FindNamed(buttons, name, true)) {
         b->binding = binding;
         b->bound = true;
@@ -415,12 +431,14 @@ bool LoadFile(const std::string& path)
 
 void SetControllerAxis(int axis, float value)
 {
+    dirty = true;
     if (axis >= 0 && axis < CONTROLLER_AXES && std::isfinite(value))
         controllerAxes[axis] = value;
 }
 
 void SetControllerButton(int button, bool down)
 {
+    dirty = true;
     if (button >= 0 && button < CONTROLLER_BUTTONS)
         controllerButtons[button] = down;
 }
