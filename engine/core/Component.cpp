@@ -28,47 +28,47 @@ void Component::SetEnabled(bool value)
 void Component::CallLater(const MessageId& operation, float delay)
 {
     if (World* w = Home())
-        w->Calls().ScheduleCall(*this, operation, delay, 0.0f, false);
+        w->Schedule().ScheduleCall(*this, operation, delay, 0.0f, false);
 }
 
 void Component::CallRepeating(const MessageId& operation, float delay, float interval)
 {
     if (World* w = Home())
-        w->Calls().ScheduleCall(*this, operation, delay, interval, true);
+        w->Schedule().ScheduleCall(*this, operation, delay, interval, true);
 }
 
 void Component::CancelCall(const MessageId& operation)
 {
     if (World* w = Home())
-        w->Calls().CancelCalls(*this, operation.hash, false);
+        w->Schedule().CancelCalls(*this, operation.hash, false);
 }
 
 void Component::CancelAllCalls()
 {
     if (World* w = Home())
-        w->Calls().CancelCalls(*this, 0, true);
+        w->Schedule().CancelCalls(*this, 0, true);
 }
 
 bool Component::IsCallPending(const MessageId& operation) const
 {
     World* w = Home();
-    return w && w->Calls().HasPendingCall(*this, operation.hash);
+    return w && w->Schedule().HasPendingCall(*this, operation.hash);
 }
 
 RoutineId Component::StartRoutine(Routine&& routine)
 {
     World* w = Home();
-    return w ? w->Calls().StartRoutine(*this, std::move(routine)) : 0;
+    return w ? w->Schedule().StartRoutine(*this, std::move(routine)) : 0;
 }
 
 void Component::StopRoutine(RoutineId id)
 {
     if (World* w = Home())
-        w->Calls().StopRoutines(*this, id, false);
+        w->Schedule().StopRoutines(*this, id, false);
 }
 
 void Component::StopAllRoutines()
 {
     if (World* w = Home())
-        w->Calls().StopRoutines(*this, 0, true);
+        w->Schedule().StopRoutines(*this, 0, true);
 }

@@ -114,7 +114,7 @@ private:
     }
     Component* Attach(std::unique_ptr<Component> c, const TypeInfo& type);
 
-    World* world;
+    World* world = nullptr;  // the world that made it; never changes
     std::string name;
     std::string tag = "Untagged";
     int layer = 0;

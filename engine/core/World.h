@@ -149,7 +149,7 @@ public:
     int ObjectCount() const { return static_cast<int>(objects.size()); }
 
     // Delayed calls and routines of this world's components.
-    Scheduler& Calls() { return scheduler; }
+    Scheduler& Schedule() { return scheduler; }
     int PendingCallCount() const { return scheduler.PendingCallCount(); }
     int RoutineCount() const { return scheduler.RoutineCount(); }
 
