@@ -38,6 +38,12 @@ public:
         co_await Wait::Seconds(seconds);
         wokeAt = GetWorld().Time().time;
     }
+
+    Routine SleepInChild(float seconds)
+    {
+        co_await Wait::NextFrame();
+        co_await Sleep(seconds);
+    }
 };
 
 void RegisterTypes()
@@ -115,6 +121,7 @@ TEST(Worlds, CallsAndWaitsStartedWhileAnotherIsCurrentRunOnTheirOwnClock)
         {"delayed call", [](Ticker& t) { t.CallLater(MSG_PING, 0.5f); }, &Ticker::pingedAt},
         {"repeating call", [](Ticker& t) { t.CallRepeating(MSG_PING, 0.5f, 5.0f); }, &Ticker::pingedAt},
         {"routine wait", [](Ticker& t) { t.StartRoutine(t.Sleep(0.5f)); }, &Ticker::wokeAt},
+        {"wait in a child routine", [](Ticker& t) { t.StartRoutine(t.SleepInChild(0.4f)); }, &Ticker::wokeAt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
