@@ -101,7 +101,7 @@ TweenId TweenSystem::Start(TweenKind kind, Object& target, Vector3 to, float dur
     s.target = &target;
     s.to = to;
     s.duration = duration;
-    s.startFrame = World::Current().Time().frameCount;
+    s.startFrame = GetWorld().Time().frameCount;
     if (kind == TweenKind::PunchScale || kind == TweenKind::PunchRotation) {
         // The start value is taken now, so the punch always returns to it.
         auto& o = static_cast<GameObject&>(target);
@@ -227,7 +227,7 @@ int TweenSystem::KillTweensOf(const Object& target, bool complete)
 
 void TweenSystem::AfterUpdates(float dt)
 {
-    const TimeState& time = World::Current().Time();
+    const TimeState& time = GetWorld().Time();
     // Callbacks may start tweens (and grow the pool): walk by index over the count at entry.
     const size_t count = slots.size();
     for (uint32_t i = 0; i < count; ++i) {
