@@ -3,7 +3,7 @@
 // scene data stay when code removes its listeners (onClick.RemoveAllListeners()).
 
 #include "engine/core/Engine.h"
-#include "engine/ui/PointerEvents.h"
+#include "engine/input/PointerEvents.h"
 
 class Graphic;
 

@@ -3,7 +3,7 @@
 // The fill rectangle's right anchor follows the value; dragging sets it when interactable.
 
 #include "engine/core/Engine.h"
-#include "engine/ui/PointerEvents.h"
+#include "engine/input/PointerEvents.h"
 
 class UiRect;
 
