@@ -6,7 +6,8 @@
 
 #include <string>
 
-#include "engine/core/Engine.h"
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
 #include "engine/input/Input.h"
 #include "engine/input/PointerEvents.h"
 
