@@ -490,7 +490,7 @@ void Physics::RemoveBody(Rigidbody& b)
     if (!b.inWorld)
         return;
     for (Joint* j : joints)
-        if (j->builtOwn == &b || j->builtOther == &b)
+        if (j->builtOwn.Holds(&b) || j->builtOther.Holds(&b))
             j->Disconnect();
     if (b.rb)
         backend->world.removeRigidBody(b.rb.get());
@@ -529,7 +529,7 @@ void Physics::Forget(Collider& c)
 void Physics::Forget(Rigidbody& b)
 {
     for (Joint* j : joints)
-        if (j->builtOwn == &b || j->builtOther == &b)
+        if (j->builtOwn.Holds(&b) || j->builtOther.Holds(&b))
             j->Disconnect();
     if (b.rb)
         backend->world.removeRigidBody(b.rb.get());
