@@ -6,7 +6,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/World.h"
 
-GameObject::GameObject(std::string name) : name(std::move(name)) {}
+GameObject::GameObject(World& world, std::string name) : world(&world), name(std::move(name)) {}
 
 GameObject::~GameObject() = default;
 
@@ -21,7 +21,7 @@ void GameObject::SetLayer(int value)
 
 void GameObject::SetActive(bool value)
 {
-    World::Current().SetObjectActive(*this, value);
+    world->SetObjectActive(*this, value);
 }
 
 GameObject* GameObject::Root()
@@ -41,9 +41,14 @@ void GameObject::SetParent(GameObject* newParent, bool keepWorld)
                      newParent->name.c_str());
         return;
     }
+    if (newParent && newParent->world != world) {
+        Log::Warning("object '%s': cannot be placed under '%s', which belongs to another world", name.c_str(),
+                     newParent->name.c_str());
+        return;
+    }
     const Vector3 worldPosition = Position();
     const Quaternion worldRotation = Rotation();
-    World::Current().Reparent(*this, newParent);
+    world->Reparent(*this, newParent);
     if (keepWorld)
         SetPositionAndRotation(worldPosition, worldRotation);
 }
@@ -78,7 +83,7 @@ bool GameObject::IsChildOf(const GameObject& other) const
 
 void GameObject::KeepAcrossScenes()
 {
-    World::Current().KeepAcrossScenes(*this);
+    world->KeepAcrossScenes(*this);
 }
 
 bool GameObject::KeptAcrossScenes() const
@@ -167,10 +172,11 @@ Component* GameObject::Attach(std::unique_ptr<Component> c, const TypeInfo& type
 {
     Component* raw = c.get();
     raw->owner = this;
+    raw->world = world;
     raw->type = &type;
     components.push_back(std::move(c));
     componentList.push_back(raw);
-    World::Current().ComponentAttached(*raw);
+    world->ComponentAttached(*raw);
     return raw;
 }
 
