@@ -5,6 +5,7 @@
 #include "engine/physics/Joint.h"
 #include "engine/physics/PhysicsMaterial.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/TriggerEvents.h"
 
 void RegisterPhysicsTypes()
 {
@@ -55,4 +56,10 @@ void RegisterPhysicsTypes()
         .Field("minAngle", &HingeJoint::minAngle)
         .Field("maxAngle", &HingeJoint::maxAngle);
     RegisterComponent<FixedJoint>("FixedJoint").Base<Joint>();
+
+    RegisterComponent<TriggerEvents>("TriggerEvents")
+        .Field("onEnter", &TriggerEvents::onEnter)
+        .Field("onLeave", &TriggerEvents::onLeave)
+        .Field("tag", &TriggerEvents::tag)
+        .Field("once", &TriggerEvents::once);
 }
