@@ -1,44 +1,24 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <sys/wait.h>
 
 #include "core/GameData.h"
 #include "core/save/GameDataCodec.h"
+#include "support/RunCommand.h"
 #include "support/TempDir.h"
 
 using nlohmann::ordered_json;
 
 namespace
 {
-struct RunResult
+// Runs the save tool with `args` (shell words without spaces or quotes).
+CommandResult RunTool(const std::string& args, const std::string& input = "")
 {
-    int exitCode = -1;
-    std::string output;  // standard output and error together
-};
-
-// Runs the save tool with `args` (shell words without spaces or quotes) and, when given,
-// a file on its standard input.
-RunResult RunTool(const std::string& args, const std::string& input = "")
-{
-    std::string command = std::string(STREETPAINT_SAVE_TOOL) + " " + args;
-    command += input.empty() ? " < /dev/null" : " < " + input;
-    command += " 2>&1";
-    RunResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return result;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        result.output.append(buffer, n);
-    const int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return RunCommand(std::string(STREETPAINT_SAVE_TOOL) + " " + args, input);
 }
 
 std::string FileText(const std::string& path)
@@ -76,7 +56,7 @@ protected:
         original = dir.path + "/original";
         const std::vector<uint8_t> bytes = EncodeGameData(Progressed());
         std::ofstream(original, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        const RunResult dumped = RunTool("dump " + original);
+        const CommandResult dumped = RunTool("dump " + original);
         ASSERT_EQ(dumped.exitCode, 0) << dumped.output;
         dumpText = dumped.output;
         dumpFile = dir.Write("dump.json", dumpText);
@@ -92,11 +72,11 @@ protected:
 TEST_F(SaveTool, WriteTakesBackWhatDumpPrints)
 {
     const std::string written = dir.path + "/written";
-    const RunResult write = RunTool("write " + written, dumpFile);  // from standard input
+    const CommandResult write = RunTool("write " + written, dumpFile);  // from standard input
     ASSERT_EQ(write.exitCode, 0) << write.output;
     EXPECT_EQ(FileText(written), FileText(original));
     EXPECT_EQ(RunTool("dump " + written).output, dumpText);
-    const RunResult check = RunTool("check " + written);
+    const CommandResult check = RunTool("check " + written);
     EXPECT_EQ(check.exitCode, 0) << check.output;
     EXPECT_EQ(check.output.find("note"), std::string::npos) << check.output;
 
@@ -151,7 +131,7 @@ TEST_F(SaveTool, WriteRefusesWhatDoesNotFitTheRecordsAndNamesTheField)
         c.edit(doc["root"]);
         const std::string input = dir.Write("edited.json", doc.dump(2));
         const std::string target = dir.path + "/refused";
-        const RunResult write = RunTool("write " + target + " --from " + input);
+        const CommandResult write = RunTool("write " + target + " --from " + input);
         EXPECT_EQ(write.exitCode, 1) << write.output;
         EXPECT_NE(write.output.find(c.message), std::string::npos) << write.output;
         EXPECT_FALSE(std::filesystem::exists(target));
@@ -165,12 +145,12 @@ TEST_F(SaveTool, WriteLeavesAnExistingFileAloneWithoutForce)
     std::ofstream(target, std::ios::binary).write(reinterpret_cast<const char*>(defaults.data()), defaults.size());
     const std::string before = FileText(target);
 
-    const RunResult refused = RunTool("write " + target, dumpFile);
+    const CommandResult refused = RunTool("write " + target, dumpFile);
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_NE(refused.output.find("already exists; not replaced (use --force)"), std::string::npos) << refused.output;
     EXPECT_EQ(FileText(target), before);
 
-    const RunResult forced = RunTool("write --force " + target, dumpFile);
+    const CommandResult forced = RunTool("write --force " + target, dumpFile);
     EXPECT_EQ(forced.exitCode, 0) << forced.output;
     EXPECT_EQ(FileText(target), FileText(original));
 }
