@@ -3,8 +3,10 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <set>
+#include <string>
 #include <unordered_map>
 
 #include <nlohmann/json.hpp>
