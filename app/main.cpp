@@ -6,13 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 
+#include "app/FrameStampSink.h"
 #include "app/GameTypes.h"
+#include "app/StateDump.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/core/Engine.h"
 #include "engine/core/HeadlessWorld.h"
@@ -46,6 +47,7 @@ struct Options
     bool fullScreen = false;
     std::string screenshotFile;
     std::string inputScript;
+    bool logStamps = false;
 };
 
 void Usage(FILE* to)
@@ -54,7 +56,7 @@ void Usage(FILE* to)
                  "usage: streetpaint [--headless] [--scene NAME] [--frames N] [--dt SECONDS] [--seed S]\n"
                  "                   [--data-dir DIR] [--assets DIR] [--dump FILE --dump-frames 10,120,600]\n"
                  "                   [--width W] [--height H] [--fullscreen] [--screenshot FILE.png --frames N]\n"
-                 "                   [--input-script FILE]\n");
+                 "                   [--input-script FILE] [--log-stamps]\n");
 }
 
 template <class T>
@@ -141,6 +143,8 @@ int ParseOptions(int argc, char** argv, Options& o)
             if (!value(v))
                 return EXIT_USAGE;
             o.inputScript = v;
+        } else if (arg == "--log-stamps") {
+            o.logStamps = true;
         } else if (arg == "--dump") {
             if (!value(v))
                 return EXIT_USAGE;
@@ -159,20 +163,6 @@ int ParseOptions(int argc, char** argv, Options& o)
     if (!o.dumpFile.empty() && o.dumpFrames.empty())
         o.dumpFrames.insert(static_cast<uint64_t>(o.frames));
     return -1;
-}
-
-bool WriteDump(const std::string& file, const Json& dumps)
-{
-    const std::string temp = file + ".tmp";
-    {
-        std::ofstream out(temp);
-        if (!out)
-            return false;
-        out << dumps.dump(2) << '\n';
-        if (!out)
-            return false;
-    }
-    return std::rename(temp.c_str(), file.c_str()) == 0;
 }
 
 // The scripted presses and axes of --input-script, or none; false when the file is bad (logged).
@@ -201,21 +191,31 @@ int RunHeadless(const Options& o)
                      report.error.c_str());
         return EXIT_SCENE;
     }
-    Json dumps = Json::object();
-    dumps["scene"] = o.scene;
-    dumps["seed"] = o.seed;
-    dumps["frames"] = Json::array();
+    DumpFile dump;
+    // Frame 0 is the scene as loaded, before any hook but OnAlive and OnEnabled has run.
+    auto dumpDue = [&](int frame) {
+        if (o.dumpFile.empty() || !o.dumpFrames.count(static_cast<uint64_t>(frame)))
+            return true;
+        Json doc = StateDump(world);
+        doc["scene"] = o.scene;
+        doc["seed"] = o.seed;
+        if (dump.Append(doc))
+            return true;
+        std::fprintf(stderr, "streetpaint: cannot write the dump to '%s'\n", o.dumpFile.c_str());
+        return false;
+    };
+    if (!o.dumpFile.empty() && !dump.Open(o.dumpFile)) {
+        std::fprintf(stderr, "streetpaint: cannot write the dump to '%s'\n", o.dumpFile.c_str());
+        return EXIT_USAGE;
+    }
+    if (!dumpDue(0))
+        return EXIT_USAGE;
     for (int frame = 1; frame <= o.frames && !Application::QuitRequested(); ++frame) {
         script.Apply(static_cast<uint64_t>(frame), world.Time().time);
         world.Step(1);
         Input::Feed::EndFrame(o.dt);
-        if (!o.dumpFile.empty() && o.dumpFrames.count(static_cast<uint64_t>(frame))) {
-            dumps["frames"].push_back(world.Dump());
-            if (!WriteDump(o.dumpFile, dumps)) {
-                std::fprintf(stderr, "streetpaint: cannot write the dump to '%s'\n", o.dumpFile.c_str());
-                return EXIT_USAGE;
-            }
-        }
+        if (!dumpDue(frame))
+            return EXIT_USAGE;
     }
     std::printf("streetpaint: ran scene '%s' headless for %d frames (%.2f game seconds), %d objects\n",
                 o.scene.c_str(), int(world.Time().frameCount), world.Time().time, world.ObjectCount());
@@ -303,6 +303,9 @@ int main(int argc, char** argv)
     if (!options.dataDir.empty())
         Paths::SetPersistentDataPath(options.dataDir);
     Random::Seed(options.seed);
+    std::unique_ptr<FrameStampSink> stamps;
+    if (options.logStamps)
+        stamps = std::make_unique<FrameStampSink>();
     RegisterGameTypes();
     InputBindings::LoadDefaults();
     if (const std::string bindings = Assets::Root() + "/input.json"; std::filesystem::exists(bindings))

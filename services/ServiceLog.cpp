@@ -1,6 +1,7 @@
 #include "services/ServiceLog.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/World.h"
 
 namespace
 {
@@ -14,7 +15,8 @@ void Record(ServiceRequest kind, std::string_view text)
 {
     if (entries.size() >= MAX_ENTRIES)
         entries.erase(entries.begin(), entries.begin() + MAX_ENTRIES / 2);
-    entries.push_back({kind, std::string(text)});
+    const World* world = World::CurrentOrNull();
+    entries.push_back({kind, std::string(text), world ? world->Time().frameCount : 0, world ? world->Time().time : 0.0});
     if (text.empty())
         Log::Debug("service request: %s", KindName(kind));
     else

@@ -1,7 +1,8 @@
 #pragma once
-// Every request the game makes of the advertising and analytics services, in order:
-// the developer log shows them, and tests read them back.
+// Every request the game makes of the advertising and analytics services, in order,
+// with the frame that made it: the developer log shows them, tests and dumps read them back.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,8 @@ struct Entry
 {
     ServiceRequest kind;
     std::string text;  // the hit's title; empty for adverts
+    uint64_t frame = 0;  // of the current world; 0 before its first frame or without one
+    double time = 0.0;   // game seconds of that world
 };
 
 void Record(ServiceRequest kind, std::string_view text = {});

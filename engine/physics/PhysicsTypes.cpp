@@ -6,6 +6,7 @@
 #include "engine/physics/Joint.h"
 #include "engine/physics/PhysicsMaterial.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/TriggerEvents.h"
 
 void RegisterPhysicsTypes()
 {
@@ -56,4 +57,10 @@ void RegisterPhysicsTypes()
         .Field("minAngle", &HingeJoint::minAngle)
         .Field("maxAngle", &HingeJoint::maxAngle);
     RegisterComponent<FixedJoint>("FixedJoint").Base<Joint>();
+
+    RegisterComponent<TriggerEvents>("TriggerEvents")
+        .Field("onEnter", &TriggerEvents::onEnter)
+        .Field("onLeave", &TriggerEvents::onLeave)
+        .Field("tag", &TriggerEvents::tag)
+        .Field("once", &TriggerEvents::once);
 }

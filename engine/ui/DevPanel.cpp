@@ -27,7 +27,7 @@ struct PanelState
 {
     bool installed = false;
     bool ready = false;
-    bool visible = true;
+    bool visible = false;
     std::vector<SectionEntry> sections;
     float frameMs[120] = {};
     int frameAt = 0;
@@ -120,7 +120,7 @@ void Uninstall()
         ImGui_ImplOpenGL3_Shutdown();
         ImGui::DestroyContext();
     }
-    panel.installed = panel.ready = false;
+    panel.installed = panel.ready = panel.visible = false;
 }
 
 bool Visible() { return panel.visible; }

@@ -76,8 +76,8 @@ TEST_F(UiTest, DemoSceneDrawsItsWidgetsAndTexts)
 #ifdef STREETPAINT_DEV_PANEL
 #include "engine/ui/DevPanel.h"
 
-// The developer panel draws its window over an empty scene, and F1 hides it.
-TEST_F(UiTest, DevPanelDrawsAndTogglesWithF1)
+// The developer panel starts closed over an empty scene; F1 opens it, F1 again closes it.
+TEST_F(UiTest, DevPanelStartsClosedAndTogglesWithF1)
 {
     WindowOptions options;
     options.vsync = false;
@@ -88,7 +88,6 @@ TEST_F(UiTest, DevPanelDrawsAndTogglesWithF1)
     HeadlessWorld w;
     w.System<UiSystem>();
     DevPanel::Install();
-    DevPanel::SetVisible(true);
     auto frameAndRead = [&](Pixels& p) {
         for (int i = 0; i < 3; ++i) {
             window->PumpEvents();
@@ -99,17 +98,26 @@ TEST_F(UiTest, DevPanelDrawsAndTogglesWithF1)
         }
         return window->ReadPixels(p.rgba, p.w, p.h);
     };
-    Pixels shown, hidden;
-    ASSERT_TRUE(frameAndRead(shown));
+    auto pressF1 = [&](Pixels& p) {
+        Input::Feed::SetKey(KeyCode::F1, true);
+        const bool read = frameAndRead(p);
+        Input::Feed::SetKey(KeyCode::F1, false);
+        return read;
+    };
+    Pixels first, shown, closed;
+    ASSERT_TRUE(frameAndRead(first));
+    EXPECT_FALSE(DevPanel::Visible());
+    ASSERT_TRUE(pressF1(shown));
+    EXPECT_TRUE(DevPanel::Visible());
     if (const char* shot = std::getenv("STREETPAINT_PANEL_SCREENSHOT"))
         window->SaveScreenshot(shot);
-    Input::Feed::SetKey(KeyCode::F1, true);
-    ASSERT_TRUE(frameAndRead(hidden));
-    Input::Feed::SetKey(KeyCode::F1, false);
+    ASSERT_TRUE(pressF1(closed));
+    EXPECT_FALSE(DevPanel::Visible());
     DevPanel::Uninstall();
     // Inside the panel's window (it opens at 10, 80 from the top-left), and outside it.
-    const Color inside = shown.At(60, 720 - 140), bare = hidden.At(60, 720 - 140);
-    EXPECT_GT(std::abs(inside.r - bare.r) + std::abs(inside.g - bare.g) + std::abs(inside.b - bare.b), 0.1f);
-    EXPECT_EQ(shown.At(1200, 100), hidden.At(1200, 100));
+    auto differs = [](Color a, Color b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 0.1f; };
+    EXPECT_FALSE(differs(first.At(60, 720 - 140), closed.At(60, 720 - 140)));
+    EXPECT_TRUE(differs(first.At(60, 720 - 140), shown.At(60, 720 - 140)));
+    EXPECT_EQ(shown.At(1200, 100), first.At(1200, 100));
 }
 #endif
