@@ -5,6 +5,7 @@
 #include "core/save/GameDataJson.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "engine/core/Serialization.h"
 #include "engine/core/World.h"
 #include "services/ServiceLog.h"
 
