@@ -87,8 +87,6 @@ PhysicsSettings LoadSettings()
     }
     if (const auto it = doc.find("materials"); it != doc.end() && it->is_object())
         s.materials = *it;
-    if (const auto it = doc.find("navigation"); it != doc.end() && it->is_object())
-        s.navigation = *it;
     return s;
 }
 
