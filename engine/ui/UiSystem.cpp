@@ -93,6 +93,7 @@ void SyncTree(GameObject& o)
 
 void UiSystem::Layout()
 {
+    ++layoutPasses;
     for (Canvas* c : canvases) {
         c->Place();
         for (GameObject* child : c->Owner().Children())

@@ -3,6 +3,7 @@
 // shows, in which order, with the opacity of its groups) and pointer routing for the
 // mouse and for fingers (Touches, in TouchControls.h). Created by the first canvas; headless worlds keep the same state.
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -48,6 +49,8 @@ public:
     // Back to front; rebuilt by Layout's callers when needed.
     void BuildDrawList();
     const std::vector<UiDrawItem>& DrawList() const { return drawList; }
+    // Layout passes run since the system was made, for tests and benchmarks.
+    uint64_t LayoutPasses() const { return layoutPasses; }
 
     // The topmost element under the point that takes the pointer (groups that do not
     // block are passed through), and the handler that would take its press.
@@ -80,4 +83,5 @@ private:
     std::vector<UiDrawItem> drawList;
     PointerState pointers[11];
     bool drawListBuilt = false;
+    uint64_t layoutPasses = 0;
 };
