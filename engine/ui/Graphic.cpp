@@ -3,11 +3,22 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/UiRect.h"
+#include "engine/ui/UiSystem.h"
 
 void Graphic::OnAlive()
 {
     if (!Owner().GetComponent<UiRect>())
         Owner().AddComponent<UiRect>();
+}
+
+void Graphic::OnEnabled()
+{
+    UiSystem::MarkChanged();
+}
+
+void Graphic::OnDisabled()
+{
+    UiSystem::MarkChanged();
 }
 
 UiRect* Graphic::Rect() const

@@ -1,5 +1,7 @@
 #include "engine/ui/Image.h"
 
+#include "engine/ui/UiSystem.h"
+
 namespace
 {
 const char* const FILLS[] = {"None", "Horizontal", "Vertical"};
@@ -21,4 +23,21 @@ Json FieldTraits<ImageFill>::Write(const ImageFill& value, SaveContext&)
 {
     const int i = static_cast<int>(value);
     return i >= 0 && i < 3 ? FILLS[i] : FILLS[0];
+}
+
+void Image::SetPicture(std::string_view name)
+{
+    if (picture == name)
+        return;
+    picture = name;
+    UiSystem::MarkChanged();
+}
+
+void Image::SetFillAmount(float amount)
+{
+    const float clamped = Mathf::Clamp01(amount);
+    if (clamped == fillAmount)
+        return;
+    fillAmount = clamped;
+    UiSystem::MarkChanged();
 }

@@ -4,6 +4,7 @@
 
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/UiRect.h"
+#include "engine/ui/UiSystem.h"
 
 void Slider::OnAlive()
 {
@@ -75,6 +76,10 @@ bool Slider::IsInteractable() const
 void Slider::UpdateVisuals()
 {
     const float t = NormalizedValue();
+    // Children laid out against the moved anchors need a pass; an unchanged value needs none.
+    if ((fillRect && fillRect->anchorMax != (vertical ? Vector2{1.0f, t} : Vector2{t, 1.0f})) ||
+        (handleRect && handleRect->anchorMax != (vertical ? Vector2{1.0f, t} : Vector2{t, 1.0f})))
+        UiSystem::MarkChanged();
     if (fillRect) {
         fillRect->anchorMin = {0.0f, 0.0f};
         fillRect->anchorMax = vertical ? Vector2{1.0f, t} : Vector2{t, 1.0f};

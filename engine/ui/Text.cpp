@@ -1,5 +1,7 @@
 #include "engine/ui/Text.h"
 
+#include "engine/ui/UiSystem.h"
+
 namespace
 {
 const char* const ALIGNMENTS[] = {"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter",
@@ -25,8 +27,10 @@ Json FieldTraits<TextAlignment>::Write(const TextAlignment& value, SaveContext&)
 
 void Text::SetText(std::string_view value)
 {
-    if (text != value)
-        text.assign(value.data(), value.size());
+    if (text == value)
+        return;
+    text.assign(value.data(), value.size());
+    UiSystem::MarkChanged();
 }
 
 void Text::Parse() const

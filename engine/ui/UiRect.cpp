@@ -1,6 +1,7 @@
 #include "engine/ui/UiRect.h"
 
 #include "engine/ui/Canvas.h"
+#include "engine/ui/UiSystem.h"
 
 bool FieldTraits<UiAnchoredPosition>::Read(const Json& v, UiAnchoredPosition& out, LoadContext& ctx)
 {
@@ -53,6 +54,17 @@ void UiRect::SetSize(Vector2 size)
 {
     const Vector2 current = Size();
     sizeDelta += size - current;
+    UiSystem::MarkChanged();
+}
+
+void UiRect::OnEnabled()
+{
+    UiSystem::MarkChanged();
+}
+
+void UiRect::OnDisabled()
+{
+    UiSystem::MarkChanged();
 }
 
 UiRectArea UiRect::LocalArea() const
@@ -111,6 +123,7 @@ void UiRect::SetAnchoredPosition(Vector2 p)
     local.y = ref.y + p.y;
     Owner().SetLocalPosition(local);
     lastLocal = local;
+    UiSystem::MarkChanged();
 }
 
 void UiRect::SetAnchoredY(float y)
