@@ -167,8 +167,6 @@ bool ValidRay(Vector3 origin, Vector3& direction, float& maxDistance)
 }
 } // namespace
 
-// ---- settings ---------------------------------------------------------------
-
 PhysicsSettings& PhysicsSettings::Get()
 {
     return SettingsSlot();
@@ -183,8 +181,6 @@ GameObject* RaycastHit::Object() const
 {
     return collider ? &collider->Owner() : nullptr;
 }
-
-// ---- the system ----------------------------------------------------------------
 
 Physics::Physics() : backend(std::make_unique<PhysicsBackend>())
 {
@@ -330,8 +326,6 @@ int Physics::CollisionMask(int layer)
 {
     return layer >= 0 && layer < 32 ? SettingsSlot().collisionMask[layer] : 0;
 }
-
-// ---- membership -------------------------------------------------------------
 
 void Physics::AddObject(btCollisionObject& o, int layer, bool trigger)
 {
@@ -555,8 +549,6 @@ void Physics::RemoveJoint(Joint& j)
     j.physics = nullptr;
 }
 
-// ---- stepping ---------------------------------------------------------------
-
 void Physics::SyncStatic(Collider& c)
 {
     const Vector3 scale = c.Owner().LossyScale();
@@ -652,8 +644,6 @@ void Physics::SceneLoaded(Scene&)
     // A fresh tree for the new level's static geometry keeps queries short.
     backend->broadphase.optimize();
 }
-
-// ---- triggers ---------------------------------------------------------------
 
 bool Physics::TriggerPairAllowed(const Collider& trigger, const Collider& other) const
 {
@@ -777,8 +767,6 @@ void Physics::Dispatch()
     dispatching = false;
 }
 
-// ---- queries ----------------------------------------------------------------
-
 bool Physics::Raycast(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit& hit, int layerMask,
                       QueryTriggers mode)
 {
@@ -867,8 +855,6 @@ int Physics::OverlapSphere(Vector3 center, float radius, std::vector<Collider*>&
     p.backend->broadphase.aabbTest(ToBt(center) - r, ToBt(center) + r, visitor);
     return static_cast<int>(out.size());
 }
-
-// ---- stripping --------------------------------------------------------------
 
 void Physics::FindPhysicsBelow(GameObject& root, std::vector<Component*>& out)
 {
