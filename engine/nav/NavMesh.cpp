@@ -13,11 +13,11 @@
 #include <DetourNavMeshQuery.h>
 #include <Recast.h>
 
+#include "engine/core/FileIO.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Serialization.h"
-#include "engine/core/FileIO.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/nav/NavBakeSettings.h"
 #include "engine/physics/Collider.h"
