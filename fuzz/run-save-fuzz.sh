@@ -13,6 +13,8 @@ mkdir -p "$work/corpus" "$work/artifacts"
 sources=(
   "$root/core/GameData.cpp"
   "$root/core/save/Nrbf.cpp"
+  "$root/core/save/NrbfReader.cpp"
+  "$root/core/save/NrbfWriter.cpp"
   "$root/core/save/GameDataCodec.cpp"
   "$root/core/save/GameDataJson.cpp"
 )
@@ -22,6 +24,7 @@ echo "building the fuzzer and the seed writer..."
 clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   "$root/fuzz/save_fuzz.cpp" "${sources[@]}" -o "$work/save_fuzz"
 clang++ "${flags[@]}" "$root/tools/SaveTool.cpp" "${sources[@]}" "$root/core/save/SaveFileIO.cpp" \
+  "$root/engine/core/FileIO.cpp" \
   -o "$work/streetpaint-save"
 
 # Seeds: the default save plus cut, flipped and padded copies, so the fuzzer starts both on

@@ -7,7 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "AllocationCount.h"
+#include "AllocationCounter.h"
 #include "engine/anim/AnimTypes.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioClip.h"
@@ -137,10 +137,10 @@ void BM_SteadyFrameAllocations(benchmark::State& state)
     constexpr int FRAMES = 1200;
     double perFrame = 0.0;
     for (auto _ : state) {
-        const uint64_t before = AllocationCount::Now();
+        const uint64_t before = AllocationCounter::Count();
         for (int i = 0; i < FRAMES; ++i)
             scene.Frame(i);
-        perFrame = static_cast<double>(AllocationCount::Now() - before) / FRAMES;
+        perFrame = static_cast<double>(AllocationCounter::Count() - before) / FRAMES;
     }
     state.counters["allocations_per_frame"] = perFrame;
 }

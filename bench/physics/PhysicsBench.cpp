@@ -4,13 +4,10 @@
 // microseconds, the navigation bake cold and from the cache, and the heap allocations
 // made by a warm busy frame.
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <new>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -19,6 +16,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <DetourNavMeshQuery.h>
 
+#include "AllocationCounter.h"
 #include "engine/core/Engine.h"
 #include "engine/core/HeadlessWorld.h"
 #include "engine/nav/NavMesh.h"
@@ -26,18 +24,6 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/physics/Rigidbody.h"
-
-// Counts heap allocations, to show that warm queries make none.
-static std::atomic<long> allocations{0};
-void* operator new(size_t size)
-{
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace
 {
@@ -330,11 +316,11 @@ void BusyFrameUs(benchmark::State& state)
     BenchScene& s = TheScene();
     BusyFrame frame;
     frame.Run(s);  // warm the buffers
-    const long before = allocations.load();
+    const uint64_t before = AllocationCounter::Count();
     for (auto _ : state)
         frame.Run(s);
     state.counters["allocs/frame"] =
-        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+        static_cast<double>(AllocationCounter::Count() - before) / static_cast<double>(state.iterations());
 }
 
 // One fixed step of the scene: statics checked for movement, bodies stepped and written back.
@@ -343,11 +329,11 @@ void PhysicsStep(benchmark::State& state)
     TheScene();
     Physics& physics = Physics::Get();
     physics.FixedStep(0.02f);
-    const long before = allocations.load();
+    const uint64_t before = AllocationCounter::Count();
     for (auto _ : state)
         physics.FixedStep(0.02f);
     state.counters["allocs/step"] =
-        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+        static_cast<double>(AllocationCounter::Count() - before) / static_cast<double>(state.iterations());
 }
 
 // Collects the timings so the pairs can be printed as ratios at the end.

@@ -110,12 +110,15 @@ void BM_HudFrame(benchmark::State& state)
     for (int i = 0; i < 120; ++i)
         hud.Frame(frame++);
     const uint64_t before = AllocationCounter::Count();
+    const uint64_t passesBefore = UiSystem::Of(hud.world).LayoutPasses();
     int64_t frames = 0;
     for (auto _ : state) {
         hud.Frame(frame++);
         ++frames;
     }
     state.counters["allocs_per_frame"] = double(AllocationCounter::Count() - before) / double(frames);
+    state.counters["layout_passes_per_frame"] =
+        double(UiSystem::Of(hud.world).LayoutPasses() - passesBefore) / double(frames);
     state.counters["draw_items"] = double(UiSystem::Of(hud.world).DrawList().size());
 }
 BENCHMARK(BM_HudFrame)->Unit(benchmark::kMicrosecond);
@@ -178,12 +181,17 @@ void BM_DrawUiDemo(benchmark::State& state)
             world.Step();
             window->Present();
         }
+        const UiSystem& ui = UiSystem::Of(world);
+        const uint64_t passesBefore = ui.LayoutPasses();
+        int64_t frames = 0;
         for (auto _ : state) {
             window->PumpEvents();
             world.Step();
             window->Present();
             Input::Feed::EndFrame(world.frameSeconds);
+            ++frames;
         }
+        state.counters["layout_passes_per_frame"] = double(ui.LayoutPasses() - passesBefore) / double(frames);
         const UiDrawStats stats = LastUiDrawStats();
         state.counters["ui_draw_calls"] = stats.drawCalls;
         state.counters["ui_quads"] = stats.quads;

@@ -29,8 +29,6 @@ constexpr std::string_view DICTIONARY_VALUE_ARG = "],[System.Int32,";
 #undef STRING_ARG
 #undef CORE_LIBRARY
 
-// ---------------------------------------------------------------- GameData -> graph
-
 // The bucket count the runtime's dictionary has after `count` adds to an empty one: it starts
 // at 3 and, when full, grows to the first of its primes at least twice the size.
 std::int32_t DictionaryHashSize(std::size_t count)
@@ -155,8 +153,6 @@ std::int32_t AddRecordArray(Graph& g, const char* className, const std::array<T,
         elements.push_back(Value::Ref(add(g, r)));
     return g.AddArray(GameClass(className), std::move(elements));
 }
-
-// ---------------------------------------------------------------- graph -> GameData
 
 // Walks a decoded graph into a GameData that starts as the default graph, so whatever the
 // file lacks keeps its default.

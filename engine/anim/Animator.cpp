@@ -33,8 +33,6 @@ GameObject* FindNamed(GameObject& root, const char* name)
 float StateRate(const AnimatorStateDef& s) { return s.speed / s.length; }
 } // namespace
 
-// ---- set-up -----------------------------------------------------------------
-
 void Animator::OnAlive()
 {
     EnsureController();
@@ -166,8 +164,6 @@ GameObject* Animator::GetBoneTransform(HumanBone bone)
     return boneHandles[b].Get();
 }
 
-// ---- parameters ---------------------------------------------------------------
-
 void Animator::WarnOnce(int id, const char* text) const
 {
     for (int i = 0; i < warnedCount; ++i)
@@ -267,8 +263,6 @@ bool Animator::HasParameter(int id) const
 {
     return FindParam(id) != nullptr;
 }
-
-// ---- states -------------------------------------------------------------------
 
 int Animator::ResolveLayer(int stateHash, int layer, const char* op) const
 {
@@ -413,8 +407,6 @@ void Animator::SetLookAtWeight(float weight, float bodyWeight, float headWeight,
     lookAtHead = Mathf::Clamp01(headWeight);
     lookAtClamp = Mathf::Clamp01(clampWeight);
 }
-
-// ---- evaluation -----------------------------------------------------------------
 
 void Animator::Evaluate(float dt)
 {

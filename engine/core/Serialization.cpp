@@ -187,8 +187,6 @@ Json WriteRecordFields(const TypeInfo& type, const void* self, SaveContext& ctx)
     return out;
 }
 
-// ---- scalar and vector field types ------------------------------------------
-
 static bool WrongKind(LoadContext& ctx, const char* expected, const Json& v)
 {
     ctx.Problem(LogLevel::Warning, "expected %s, got %s; default kept", expected, JsonKindName(v));

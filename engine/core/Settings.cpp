@@ -1,12 +1,9 @@
 #include "engine/core/Settings.h"
 
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Assets.h"
+#include "engine/core/FileIO.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 
@@ -102,23 +99,10 @@ void Save()
     if (!dirty)
         return;
     dirty = false;
-    // Written beside the target, then renamed over it: a crash leaves the old file whole.
     const std::string path = FilePath();
-    const std::string temp = path + ".tmp";
-    const std::string text = values.dump(2);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    bool ok = fd >= 0;
-    if (ok) {
-        ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        ok = ::fsync(fd) == 0 && ok;
-        ok = ::close(fd) == 0 && ok;
-    }
-    if (ok)
-        ok = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        Log::Error("settings could not be written to '%s'", path.c_str());
-        ::unlink(temp.c_str());
-    }
+    std::string error;
+    if (!WriteFileAtomically(path, values.dump(2), error))
+        Log::Error("settings could not be written to '%s' (%s)", path.c_str(), error.c_str());
 }
 
 void Reload()

@@ -13,12 +13,14 @@
 #include <DetourNavMeshQuery.h>
 #include <Recast.h>
 
+#include "engine/core/FileIO.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
+#include "engine/core/Serialization.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/nav/NavBakeSettings.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/PhysicsInternal.h"
 
 static_assert(sizeof(dtPolyRef) == sizeof(unsigned int), "polygon buffer sized for 32-bit references");
 
@@ -31,59 +33,6 @@ constexpr uint32_t CACHE_VERSION = 1;
 constexpr float END_EXTENTS[3] = {2.0f, 3.0f, 2.0f};
 constexpr float FAR_EXTENTS[3] = {25.0f, 25.0f, 25.0f};
 constexpr float MAX_SAMPLE_DISTANCE = 10000.0f;
-
-struct BakeSettings
-{
-    float cellSize = 0.3f;        // metres across a voxel
-    float cellHeight = 0.2f;      // metres up a voxel
-    float agentHeight = 2.0f;
-    float agentRadius = 0.5f;
-    float agentMaxClimb = 0.4f;
-    float agentMaxSlope = 45.0f;  // degrees
-    float regionMinSize = 8.0f;   // voxels across
-    float regionMergeSize = 20.0f;
-    float edgeMaxLength = 12.0f;  // metres
-    float edgeMaxError = 1.3f;    // voxels
-    float detailSampleDistance = 6.0f;   // cells
-    float detailSampleMaxError = 1.0f;   // cell heights
-    int walkableLayers = -1;
-
-    static BakeSettings Read()
-    {
-        BakeSettings s;
-        const Json& j = PhysicsSettings::Get().navigation;
-        auto number = [&](const char* key, float& out, float lo) {
-            const auto it = j.find(key);
-            if (it == j.end())
-                return;
-            if (!it->is_number() || !std::isfinite(it->get<float>()) || it->get<float>() < lo) {
-                Log::Warning("physics.json: navigation \"%s\" must be a number of at least %g; using %g", key, lo, out);
-                return;
-            }
-            out = it->get<float>();
-        };
-        number("cellSize", s.cellSize, 0.01f);
-        number("cellHeight", s.cellHeight, 0.01f);
-        number("agentHeight", s.agentHeight, 0.1f);
-        number("agentRadius", s.agentRadius, 0.0f);
-        number("agentMaxClimb", s.agentMaxClimb, 0.0f);
-        number("agentMaxSlope", s.agentMaxSlope, 0.0f);
-        number("regionMinSize", s.regionMinSize, 0.0f);
-        number("regionMergeSize", s.regionMergeSize, 0.0f);
-        number("edgeMaxLength", s.edgeMaxLength, 0.0f);
-        number("edgeMaxError", s.edgeMaxError, 0.1f);
-        number("detailSampleDistance", s.detailSampleDistance, 0.0f);
-        number("detailSampleMaxError", s.detailSampleMaxError, 0.0f);
-        if (const auto it = j.find("walkableLayers"); it != j.end()) {
-            if (it->is_number_integer())
-                s.walkableLayers = it->get<int>();
-            else
-                Log::Warning("physics.json: navigation \"walkableLayers\" must be a layer mask");
-        }
-        s.agentMaxSlope = std::min(s.agentMaxSlope, 89.0f);
-        return s;
-    }
-};
 
 uint64_t Fnv(uint64_t h, const void* data, size_t size)
 {
@@ -133,6 +82,274 @@ struct RecastBuild
         rcFreePolyMeshDetail(dmesh);
     }
 };
+
+// A collider's bounds painted with an area after the filters, so that a marked surface
+// wins over the ground it lies on. `id` is a Recast area id.
+struct AreaBox
+{
+    Vector3 min, max;
+    unsigned char id;
+};
+
+// The triangle soup a bake starts from, owned by the NavMesh so its buffers are reused.
+struct BakeInput
+{
+    std::vector<float>& verts;
+    std::vector<int>& tris;
+    std::vector<unsigned char>& areas;
+    std::vector<AreaBox> boxes;
+
+    int VertCount() const { return static_cast<int>(verts.size() / 3); }
+    int TriCount() const { return static_cast<int>(tris.size() / 3); }
+};
+
+// Every enabled, solid, static collider on a walkable layer, with its area box if marked.
+void GatherGeometry(const World& world, const NavBakeSettings& s, BakeInput& in)
+{
+    in.verts.clear();
+    in.tris.clear();
+    in.areas.clear();
+    std::vector<Collider*> colliders;
+    world.FindAll<Collider>(colliders);
+    for (Collider* c : colliders) {
+        if (!c->IsActiveAndEnabled() || c->isTrigger || c->AttachedRigidbody())
+            continue;
+        if (!((static_cast<unsigned>(s.walkableLayers) >> c->Owner().Layer()) & 1u))
+            continue;
+        c->AppendTriangles(in.verts, in.tris);
+        in.areas.resize(in.tris.size() / 3, 1);
+        if (const int area = AreaOf(*c); area != 0) {
+            AreaBox box{{}, {}, static_cast<unsigned char>(area == NavMesh::NOT_WALKABLE ? RC_NULL_AREA : area + 1)};
+            c->GetBounds(box.min, box.max);
+            in.boxes.push_back(box);
+        }
+    }
+}
+
+// Steep faces are not walkable, from either side (input winding is not known).
+void MarkSteepTriangles(const NavBakeSettings& s, BakeInput& in)
+{
+    const float minUp = std::cos(s.agentMaxSlope * Mathf::DEG2RAD);
+    const std::vector<float>& v = in.verts;
+    for (int t = 0; t < in.TriCount(); ++t) {
+        const float* a = &v[3 * in.tris[3 * t]];
+        const float* b = &v[3 * in.tris[3 * t + 1]];
+        const float* c = &v[3 * in.tris[3 * t + 2]];
+        const Vector3 n = Vector3::Cross({b[0] - a[0], b[1] - a[1], b[2] - a[2]}, {c[0] - a[0], c[1] - a[1], c[2] - a[2]});
+        const float len = n.Magnitude();
+        if (!(len > 0.0f) || std::fabs(n.y) / len < minUp)
+            in.areas[t] = RC_NULL_AREA;
+    }
+}
+
+uint64_t CacheKey(const NavBakeSettings& s, const BakeInput& in)
+{
+    uint64_t key = Fnv(14695981039346656037ull, &CACHE_VERSION, sizeof CACHE_VERSION);
+    key = Fnv(key, &s, sizeof s);
+    key = Fnv(key, in.verts.data(), in.verts.size() * sizeof(float));
+    key = Fnv(key, in.tris.data(), in.tris.size() * sizeof(int));
+    key = Fnv(key, in.areas.data(), in.areas.size());
+    // Field by field: the struct's padding holds no defined bytes.
+    for (const AreaBox& box : in.boxes) {
+        key = Fnv(key, &box.min, sizeof box.min);
+        key = Fnv(key, &box.max, sizeof box.max);
+        key = Fnv(key, &box.id, sizeof box.id);
+    }
+    return key;
+}
+
+// The cache: magic, version, key, size, then Detour's tile data. Returns the tile data
+// (dtAlloc'd, for Detour to take over) or null when the file is missing or stale.
+unsigned char* ReadCache(const std::string& file, uint64_t key, int& size)
+{
+    std::ifstream in{file, std::ios::binary};
+    if (!in)
+        return nullptr;
+    uint32_t magic = 0, version = 0;
+    uint64_t storedKey = 0;
+    int32_t stored = 0;
+    in.read(reinterpret_cast<char*>(&magic), sizeof magic);
+    in.read(reinterpret_cast<char*>(&version), sizeof version);
+    in.read(reinterpret_cast<char*>(&storedKey), sizeof storedKey);
+    in.read(reinterpret_cast<char*>(&stored), sizeof stored);
+    if (!in || magic != CACHE_MAGIC || version != CACHE_VERSION || storedKey != key || stored <= 0 ||
+        stored >= (256 << 20)) {
+        Log::Warning("NavMesh: cached mesh %s does not match; baking again", file.c_str());
+        return nullptr;
+    }
+    auto* data = static_cast<unsigned char*>(dtAlloc(stored, DT_ALLOC_PERM));
+    in.read(reinterpret_cast<char*>(data), stored);
+    if (!in || in.gcount() != stored) {
+        dtFree(data);
+        Log::Warning("NavMesh: cached mesh %s is damaged; baking again", file.c_str());
+        return nullptr;
+    }
+    size = stored;
+    return data;
+}
+
+// A failed write only costs a bake next time.
+void WriteCache(const std::string& folder, const std::string& file, uint64_t key, const unsigned char* data, int size)
+{
+    if (!Paths::EnsureDirectory(folder))
+        return;
+    const int32_t size32 = size;
+    std::string bytes;
+    bytes.reserve(sizeof CACHE_MAGIC + sizeof CACHE_VERSION + sizeof key + sizeof size32 + static_cast<size_t>(size));
+    bytes.append(reinterpret_cast<const char*>(&CACHE_MAGIC), sizeof CACHE_MAGIC);
+    bytes.append(reinterpret_cast<const char*>(&CACHE_VERSION), sizeof CACHE_VERSION);
+    bytes.append(reinterpret_cast<const char*>(&key), sizeof key);
+    bytes.append(reinterpret_cast<const char*>(&size32), sizeof size32);
+    bytes.append(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+    std::string error;
+    if (!WriteFileAtomically(file, bytes, error))
+        Log::Warning("NavMesh: could not write the cache file (%s)", error.c_str());
+}
+
+// Recast's grid for the settings over the input's bounds; false (logged) when there is
+// nothing to bake or the level is too large for one piece.
+bool MakeConfig(const NavBakeSettings& s, const BakeInput& in, rcConfig& cfg)
+{
+    cfg = rcConfig{};
+    cfg.cs = s.cellSize;
+    cfg.ch = s.cellHeight;
+    cfg.walkableSlopeAngle = s.agentMaxSlope;
+    cfg.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / cfg.ch));
+    cfg.walkableClimb = static_cast<int>(std::floor(s.agentMaxClimb / cfg.ch));
+    cfg.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / cfg.cs));
+    cfg.maxEdgeLen = static_cast<int>(s.edgeMaxLength / cfg.cs);
+    cfg.maxSimplificationError = s.edgeMaxError;
+    cfg.minRegionArea = static_cast<int>(s.regionMinSize * s.regionMinSize);
+    cfg.mergeRegionArea = static_cast<int>(s.regionMergeSize * s.regionMergeSize);
+    cfg.maxVertsPerPoly = DT_VERTS_PER_POLYGON;
+    cfg.detailSampleDist = s.detailSampleDistance < 0.9f ? 0.0f : cfg.cs * s.detailSampleDistance;
+    cfg.detailSampleMaxError = cfg.ch * s.detailSampleMaxError;
+    rcCalcBounds(in.verts.data(), in.VertCount(), cfg.bmin, cfg.bmax);
+    // Sized in floats first: a huge or broken collider would overflow the cell counts.
+    const float cellsX = (cfg.bmax[0] - cfg.bmin[0]) / cfg.cs, cellsZ = (cfg.bmax[2] - cfg.bmin[2]) / cfg.cs;
+    const float height = cfg.bmax[1] - cfg.bmin[1];
+    if (!(cellsX <= 8192.0f && cellsZ <= 8192.0f && height <= 10000.0f)) {
+        Log::Error("NavMesh: the level is %g x %g cells at %g m (%g m high); too large to bake in one piece", cellsX,
+                   cellsZ, cfg.cs, height);
+        return false;
+    }
+    rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+    if (cfg.width < 1 || cfg.height < 1) {
+        Log::Debug("NavMesh: the walkable geometry covers no area; no navigation mesh");
+        return false;
+    }
+    return true;
+}
+
+bool Rasterise(rcContext& ctx, const rcConfig& cfg, const BakeInput& in, RecastBuild& b)
+{
+    return (b.solid = rcAllocHeightfield()) &&
+           rcCreateHeightfield(&ctx, *b.solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch) &&
+           rcRasterizeTriangles(&ctx, in.verts.data(), in.VertCount(), in.tris.data(), in.areas.data(),
+                                in.TriCount(), *b.solid, cfg.walkableClimb);
+}
+
+// Drops the spans an agent cannot stand on, compacts the rest, paints the area boxes and
+// shrinks the walkable area by the agent's radius.
+bool FilterWalkable(rcContext& ctx, const rcConfig& cfg, const BakeInput& in, RecastBuild& b)
+{
+    rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *b.solid);
+    rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *b.solid);
+    rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *b.solid);
+    if (!(b.chf = rcAllocCompactHeightfield()) ||
+        !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *b.solid, *b.chf))
+        return false;
+    for (const AreaBox& box : in.boxes) {
+        const float lo[3] = {box.min.x, box.min.y - cfg.ch, box.min.z};
+        const float hi[3] = {box.max.x, box.max.y + 2.0f * cfg.ch, box.max.z};
+        rcMarkBoxArea(&ctx, lo, hi, box.id, *b.chf);
+    }
+    return rcErodeWalkableArea(&ctx, cfg.walkableRadius, *b.chf);
+}
+
+bool BuildRegions(rcContext& ctx, const rcConfig& cfg, RecastBuild& b)
+{
+    return rcBuildDistanceField(&ctx, *b.chf) && rcBuildRegions(&ctx, *b.chf, 0, cfg.minRegionArea, cfg.mergeRegionArea);
+}
+
+bool BuildContours(rcContext& ctx, const rcConfig& cfg, RecastBuild& b)
+{
+    return (b.cset = rcAllocContourSet()) &&
+           rcBuildContours(&ctx, *b.chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *b.cset);
+}
+
+bool BuildPolyMesh(rcContext& ctx, const rcConfig& cfg, RecastBuild& b)
+{
+    return (b.pmesh = rcAllocPolyMesh()) && rcBuildPolyMesh(&ctx, *b.cset, cfg.maxVertsPerPoly, *b.pmesh);
+}
+
+bool BuildDetailMesh(rcContext& ctx, const rcConfig& cfg, RecastBuild& b)
+{
+    return (b.dmesh = rcAllocPolyMeshDetail()) &&
+           rcBuildPolyMeshDetail(&ctx, *b.pmesh, *b.chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *b.dmesh);
+}
+
+// Detour's tile data for the baked meshes; null (logged) when there is none to make.
+unsigned char* CreateDetourData(const NavBakeSettings& s, const rcConfig& cfg, RecastBuild& b, int& size)
+{
+    if (b.pmesh->npolys == 0) {
+        Log::Warning("NavMesh: no walkable surface is large enough for the agent; no navigation mesh");
+        return nullptr;
+    }
+    if (b.pmesh->nverts >= 0xffff) {
+        Log::Error("NavMesh: %d vertices are too many for one mesh piece", b.pmesh->nverts);
+        return nullptr;
+    }
+    // Recast area ids are the navigation area plus one (0 is Recast's "nothing").
+    for (int i = 0; i < b.pmesh->npolys; ++i) {
+        const int area = b.pmesh->areas[i] > 0 && b.pmesh->areas[i] <= 16 ? b.pmesh->areas[i] - 1 : 0;
+        b.pmesh->areas[i] = static_cast<unsigned char>(area);
+        b.pmesh->flags[i] = static_cast<unsigned short>(1u << area);
+    }
+    dtNavMeshCreateParams params{};
+    params.verts = b.pmesh->verts;
+    params.vertCount = b.pmesh->nverts;
+    params.polys = b.pmesh->polys;
+    params.polyAreas = b.pmesh->areas;
+    params.polyFlags = b.pmesh->flags;
+    params.polyCount = b.pmesh->npolys;
+    params.nvp = b.pmesh->nvp;
+    params.detailMeshes = b.dmesh->meshes;
+    params.detailVerts = b.dmesh->verts;
+    params.detailVertsCount = b.dmesh->nverts;
+    params.detailTris = b.dmesh->tris;
+    params.detailTriCount = b.dmesh->ntris;
+    params.walkableHeight = s.agentHeight;
+    params.walkableRadius = s.agentRadius;
+    params.walkableClimb = s.agentMaxClimb;
+    rcVcopy(params.bmin, b.pmesh->bmin);
+    rcVcopy(params.bmax, b.pmesh->bmax);
+    params.cs = cfg.cs;
+    params.ch = cfg.ch;
+    params.buildBvTree = true;
+    unsigned char* data = nullptr;
+    if (!dtCreateNavMeshData(&params, &data, &size)) {
+        Log::Error("NavMesh: Detour could not build the mesh data");
+        return nullptr;
+    }
+    return data;
+}
+
+// Runs Recast over the input; null when nothing walkable came out of it.
+unsigned char* BakeTile(const NavBakeSettings& s, const BakeInput& in, int& size)
+{
+    rcConfig cfg;
+    if (!MakeConfig(s, in, cfg))
+        return nullptr;
+    rcContext ctx(false);
+    RecastBuild b;
+    if (!Rasterise(ctx, cfg, in, b) || !FilterWalkable(ctx, cfg, in, b) || !BuildRegions(ctx, cfg, b) ||
+        !BuildContours(ctx, cfg, b) || !BuildPolyMesh(ctx, cfg, b) || !BuildDetailMesh(ctx, cfg, b)) {
+        Log::Error("NavMesh: Recast could not bake the level (out of memory or bad geometry)");
+        return nullptr;
+    }
+    return CreateDetourData(s, cfg, b, size);
+}
 } // namespace
 
 void RegisterNavTypes()
@@ -211,221 +428,45 @@ const NavBakeReport& NavMesh::Bake()
     Free();
     dirty = false;
     report = NavBakeReport{};
-    const BakeSettings s = BakeSettings::Read();
+    const NavBakeSettings s = NavBakeSettings::Read();
 
-    verts.clear();
-    tris.clear();
-    areas.clear();
-    std::vector<Collider*> colliders;
-    GetWorld().FindAll<Collider>(colliders);
-    struct AreaBox
-    {
-        Vector3 min, max;
-        unsigned char id;
-    };
-    std::vector<AreaBox> areaBoxes;
-    for (Collider* c : colliders) {
-        if (!c->IsActiveAndEnabled() || c->isTrigger || c->AttachedRigidbody())
-            continue;
-        if (!((static_cast<unsigned>(s.walkableLayers) >> c->Owner().Layer()) & 1u))
-            continue;
-        c->AppendTriangles(verts, tris);
-        areas.resize(tris.size() / 3, 1);
-        // Areas are painted on the voxels the collider covers (its bounds), so that a
-        // marked surface wins over the ground it lies on.
-        if (const int area = AreaOf(*c); area != 0) {
-            AreaBox box{{}, {}, static_cast<unsigned char>(area == NOT_WALKABLE ? RC_NULL_AREA : area + 1)};
-            c->GetBounds(box.min, box.max);
-            areaBoxes.push_back(box);
-        }
-    }
-    const int nverts = static_cast<int>(verts.size() / 3), ntris = static_cast<int>(tris.size() / 3);
-    report.triangles = ntris;
-    if (ntris == 0) {
+    BakeInput in{verts, tris, areas, {}};
+    GatherGeometry(GetWorld(), s, in);
+    report.triangles = in.TriCount();
+    if (report.triangles == 0) {
         Log::Debug("NavMesh: the loaded scenes have no static walkable geometry; no navigation mesh");
         return report;
     }
-    // Steep faces are not walkable, from either side (input winding is not known).
-    const float minUp = std::cos(s.agentMaxSlope * Mathf::DEG2RAD);
-    for (int t = 0; t < ntris; ++t) {
-        const float* a = &verts[3 * tris[3 * t]];
-        const float* b = &verts[3 * tris[3 * t + 1]];
-        const float* c = &verts[3 * tris[3 * t + 2]];
-        const Vector3 n = Vector3::Cross({b[0] - a[0], b[1] - a[1], b[2] - a[2]}, {c[0] - a[0], c[1] - a[1], c[2] - a[2]});
-        const float len = n.Magnitude();
-        if (!(len > 0.0f) || std::fabs(n.y) / len < minUp)
-            areas[t] = RC_NULL_AREA;
-    }
-
-    uint64_t key = Fnv(14695981039346656037ull, &CACHE_VERSION, sizeof CACHE_VERSION);
-    key = Fnv(key, &s, sizeof s);
-    key = Fnv(key, verts.data(), verts.size() * sizeof(float));
-    key = Fnv(key, tris.data(), tris.size() * sizeof(int));
-    key = Fnv(key, areas.data(), areas.size());
-    for (const AreaBox& box : areaBoxes)
-        key = Fnv(key, &box, sizeof box);
-    report.key = key;
+    MarkSteepTriangles(s, in);
+    report.key = CacheKey(s, in);
     char name[32];
-    std::snprintf(name, sizeof name, "/%016llx.navmesh", static_cast<unsigned long long>(key));
-    const std::string file = CacheFolder() + name;
+    std::snprintf(name, sizeof name, "/%016llx.navmesh", static_cast<unsigned long long>(report.key));
+    const std::string folder = CacheFolder();
+    const std::string file = folder + name;
 
-    auto finish = [&] {
-        report.baked = mesh != nullptr;
-        if (mesh) {
-            const dtNavMesh& m = *mesh;
-            const dtMeshTile* tile = m.getTile(0);
-            report.polygons = tile && tile->header ? tile->header->polyCount : 0;
-        }
-        report.milliseconds =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        return std::cref(report);
-    };
-
-    // The cache: magic, version, key, size, then Detour's tile data.
-    if (std::ifstream in{file, std::ios::binary}) {
-        uint32_t magic = 0, version = 0;
-        uint64_t storedKey = 0;
-        int32_t size = 0;
-        in.read(reinterpret_cast<char*>(&magic), sizeof magic);
-        in.read(reinterpret_cast<char*>(&version), sizeof version);
-        in.read(reinterpret_cast<char*>(&storedKey), sizeof storedKey);
-        in.read(reinterpret_cast<char*>(&size), sizeof size);
-        if (in && magic == CACHE_MAGIC && version == CACHE_VERSION && storedKey == key && size > 0 &&
-            size < (256 << 20)) {
-            auto* data = static_cast<unsigned char*>(dtAlloc(size, DT_ALLOC_PERM));
-            in.read(reinterpret_cast<char*>(data), size);
-            const bool complete = in && in.gcount() == size;
-            if (!complete)
-                dtFree(data);
-            if (complete && Load(data, size)) {
-                report.fromCache = true;
-                return finish();
-            }
-            Log::Warning("NavMesh: cached mesh %s is damaged; baking again", file.c_str());
-        } else {
-            Log::Warning("NavMesh: cached mesh %s does not match; baking again", file.c_str());
-        }
-    }
-
-    rcConfig cfg{};
-    cfg.cs = s.cellSize;
-    cfg.ch = s.cellHeight;
-    cfg.walkableSlopeAngle = s.agentMaxSlope;
-    cfg.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / cfg.ch));
-    cfg.walkableClimb = static_cast<int>(std::floor(s.agentMaxClimb / cfg.ch));
-    cfg.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / cfg.cs));
-    cfg.maxEdgeLen = static_cast<int>(s.edgeMaxLength / cfg.cs);
-    cfg.maxSimplificationError = s.edgeMaxError;
-    cfg.minRegionArea = static_cast<int>(s.regionMinSize * s.regionMinSize);
-    cfg.mergeRegionArea = static_cast<int>(s.regionMergeSize * s.regionMergeSize);
-    cfg.maxVertsPerPoly = DT_VERTS_PER_POLYGON;
-    cfg.detailSampleDist = s.detailSampleDistance < 0.9f ? 0.0f : cfg.cs * s.detailSampleDistance;
-    cfg.detailSampleMaxError = cfg.ch * s.detailSampleMaxError;
-    rcCalcBounds(verts.data(), nverts, cfg.bmin, cfg.bmax);
-    // Sized in floats first: a huge or broken collider would overflow the cell counts.
-    const float cellsX = (cfg.bmax[0] - cfg.bmin[0]) / cfg.cs, cellsZ = (cfg.bmax[2] - cfg.bmin[2]) / cfg.cs;
-    const float height = cfg.bmax[1] - cfg.bmin[1];
-    if (!(cellsX <= 8192.0f && cellsZ <= 8192.0f && height <= 10000.0f)) {
-        Log::Error("NavMesh: the level is %g x %g cells at %g m (%g m high); too large to bake in one piece", cellsX,
-                   cellsZ, cfg.cs, height);
-        return finish();
-    }
-    rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
-    if (cfg.width < 1 || cfg.height < 1) {
-        Log::Debug("NavMesh: the walkable geometry covers no area; no navigation mesh");
-        return finish();
-    }
-
-    rcContext ctx(false);
-    RecastBuild b;
-    bool ok = (b.solid = rcAllocHeightfield()) &&
-              rcCreateHeightfield(&ctx, *b.solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch) &&
-              rcRasterizeTriangles(&ctx, verts.data(), nverts, tris.data(), areas.data(), ntris, *b.solid,
-                                   cfg.walkableClimb);
-    if (ok) {
-        rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *b.solid);
-        rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *b.solid);
-        rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *b.solid);
-        ok = (b.chf = rcAllocCompactHeightfield()) &&
-             rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *b.solid, *b.chf);
-        if (ok)
-            for (const AreaBox& box : areaBoxes) {
-                const float lo[3] = {box.min.x, box.min.y - cfg.ch, box.min.z};
-                const float hi[3] = {box.max.x, box.max.y + 2.0f * cfg.ch, box.max.z};
-                rcMarkBoxArea(&ctx, lo, hi, box.id, *b.chf);
-            }
-        ok = ok && rcErodeWalkableArea(&ctx, cfg.walkableRadius, *b.chf) && rcBuildDistanceField(&ctx, *b.chf) &&
-             rcBuildRegions(&ctx, *b.chf, 0, cfg.minRegionArea, cfg.mergeRegionArea) &&
-             (b.cset = rcAllocContourSet()) &&
-             rcBuildContours(&ctx, *b.chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *b.cset) &&
-             (b.pmesh = rcAllocPolyMesh()) && rcBuildPolyMesh(&ctx, *b.cset, cfg.maxVertsPerPoly, *b.pmesh) &&
-             (b.dmesh = rcAllocPolyMeshDetail()) &&
-             rcBuildPolyMeshDetail(&ctx, *b.pmesh, *b.chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *b.dmesh);
-    }
-    if (!ok) {
-        Log::Error("NavMesh: Recast could not bake the level (out of memory or bad geometry)");
-        return finish();
-    }
-    if (b.pmesh->npolys == 0) {
-        Log::Warning("NavMesh: no walkable surface is large enough for the agent; no navigation mesh");
-        return finish();
-    }
-    if (b.pmesh->nverts >= 0xffff) {
-        Log::Error("NavMesh: %d vertices are too many for one mesh piece", b.pmesh->nverts);
-        return finish();
-    }
-    // Recast area ids are the navigation area plus one (0 is Recast's "nothing").
-    for (int i = 0; i < b.pmesh->npolys; ++i) {
-        const int area = b.pmesh->areas[i] > 0 && b.pmesh->areas[i] <= 16 ? b.pmesh->areas[i] - 1 : 0;
-        b.pmesh->areas[i] = static_cast<unsigned char>(area);
-        b.pmesh->flags[i] = static_cast<unsigned short>(1u << area);
-    }
-    dtNavMeshCreateParams params{};
-    params.verts = b.pmesh->verts;
-    params.vertCount = b.pmesh->nverts;
-    params.polys = b.pmesh->polys;
-    params.polyAreas = b.pmesh->areas;
-    params.polyFlags = b.pmesh->flags;
-    params.polyCount = b.pmesh->npolys;
-    params.nvp = b.pmesh->nvp;
-    params.detailMeshes = b.dmesh->meshes;
-    params.detailVerts = b.dmesh->verts;
-    params.detailVertsCount = b.dmesh->nverts;
-    params.detailTris = b.dmesh->tris;
-    params.detailTriCount = b.dmesh->ntris;
-    params.walkableHeight = s.agentHeight;
-    params.walkableRadius = s.agentRadius;
-    params.walkableClimb = s.agentMaxClimb;
-    rcVcopy(params.bmin, b.pmesh->bmin);
-    rcVcopy(params.bmax, b.pmesh->bmax);
-    params.cs = cfg.cs;
-    params.ch = cfg.ch;
-    params.buildBvTree = true;
-    unsigned char* data = nullptr;
     int size = 0;
-    if (!dtCreateNavMeshData(&params, &data, &size)) {
-        Log::Error("NavMesh: Detour could not build the mesh data");
-        return finish();
+    if (unsigned char* cached = ReadCache(file, report.key, size)) {
+        if (Load(cached, size))
+            report.fromCache = true;
+        else
+            Log::Warning("NavMesh: cached mesh %s is damaged; baking again", file.c_str());
     }
-    // Written before Detour takes the buffer over; a failed write only costs a bake next time.
-    if (Paths::EnsureDirectory(CacheFolder())) {
-        const std::string temp = file + ".tmp";
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        const int32_t size32 = size;
-        out.write(reinterpret_cast<const char*>(&CACHE_MAGIC), sizeof CACHE_MAGIC);
-        out.write(reinterpret_cast<const char*>(&CACHE_VERSION), sizeof CACHE_VERSION);
-        out.write(reinterpret_cast<const char*>(&key), sizeof key);
-        out.write(reinterpret_cast<const char*>(&size32), sizeof size32);
-        out.write(reinterpret_cast<const char*>(data), size);
-        out.close();
-        if (!out || std::rename(temp.c_str(), file.c_str()) != 0) {
-            Log::Warning("NavMesh: could not write the cache file %s", file.c_str());
-            std::remove(temp.c_str());
+    if (!report.fromCache) {
+        if (unsigned char* data = BakeTile(s, in, size)) {
+            // Written before Detour takes the buffer over.
+            WriteCache(folder, file, report.key, data, size);
+            if (!Load(data, size))
+                Log::Error("NavMesh: Detour rejected the baked mesh");
         }
     }
-    if (!Load(data, size))
-        Log::Error("NavMesh: Detour rejected the baked mesh");
-    return finish();
+
+    report.baked = mesh != nullptr;
+    if (mesh) {
+        const dtMeshTile* tile = static_cast<const dtNavMesh&>(*mesh).getTile(0);
+        report.polygons = tile && tile->header ? tile->header->polyCount : 0;
+    }
+    report.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return report;
 }
 
 bool NavMesh::SamplePosition(Vector3 point, NavMeshHit& hit, float maxDistance, int areaMask)

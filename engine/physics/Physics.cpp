@@ -87,8 +87,6 @@ PhysicsSettings LoadSettings()
     }
     if (const auto it = doc.find("materials"); it != doc.end() && it->is_object())
         s.materials = *it;
-    if (const auto it = doc.find("navigation"); it != doc.end() && it->is_object())
-        s.navigation = *it;
     return s;
 }
 
@@ -169,8 +167,6 @@ bool ValidRay(Vector3 origin, Vector3& direction, float& maxDistance)
 }
 } // namespace
 
-// ---- settings ---------------------------------------------------------------
-
 PhysicsSettings& PhysicsSettings::Get()
 {
     return SettingsSlot();
@@ -185,8 +181,6 @@ GameObject* RaycastHit::Object() const
 {
     return collider ? &collider->Owner() : nullptr;
 }
-
-// ---- the system ----------------------------------------------------------------
 
 Physics::Physics()
     : backend(std::make_unique<PhysicsBackend>()), layerNames(SettingsSlot().layerNames),
@@ -366,7 +360,6 @@ void Physics::IgnoreLayers(int a, int b, bool ignore)
     }
 }
 
-// ---- membership -------------------------------------------------------------
 
 void Physics::AddObject(btCollisionObject& o, int layer, bool trigger)
 {
@@ -590,8 +583,6 @@ void Physics::RemoveJoint(Joint& j)
     j.physics = nullptr;
 }
 
-// ---- stepping ---------------------------------------------------------------
-
 void Physics::SyncStatic(Collider& c)
 {
     const Vector3 scale = c.Owner().LossyScale();
@@ -687,8 +678,6 @@ void Physics::SceneLoaded(Scene&)
     // A fresh tree for the new level's static geometry keeps queries short.
     backend->broadphase.optimize();
 }
-
-// ---- triggers ---------------------------------------------------------------
 
 bool Physics::TriggerPairAllowed(const Collider& trigger, const Collider& other) const
 {
@@ -812,8 +801,6 @@ void Physics::Dispatch()
     dispatching = false;
 }
 
-// ---- queries ----------------------------------------------------------------
-
 bool Physics::Raycast(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit& hit, int layerMask,
                       QueryTriggers mode)
 {
@@ -902,8 +889,6 @@ int Physics::OverlapSphere(Vector3 center, float radius, std::vector<Collider*>&
     p.backend->broadphase.aabbTest(ToBt(center) - r, ToBt(center) + r, visitor);
     return static_cast<int>(out.size());
 }
-
-// ---- stripping --------------------------------------------------------------
 
 void Physics::FindPhysicsBelow(GameObject& root, std::vector<Component*>& out)
 {

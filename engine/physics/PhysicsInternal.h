@@ -43,7 +43,6 @@ struct PhysicsSettings
     Vector3 gravity{0.0f, -9.81f, 0.0f};
     bool queriesHitTriggers = true;
     Json materials = Json::object();    // name -> fields, for PhysicsMaterial::Find
-    Json navigation = Json::object();   // bake settings, read by the navigation mesh
 
     static PhysicsSettings& Get();
     // Reads the file again (tests point the assets folder elsewhere).

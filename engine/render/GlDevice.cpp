@@ -294,13 +294,24 @@ bool GlDevice::Init(std::string& error)
         return false;
 
     auto at = [](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
-    lit = {at(litProgram, "uViewProj"),  at(litProgram, "uCamPos"),    at(litProgram, "uSunDir"),
-           at(litProgram, "uSunColor"),  at(litProgram, "uMoonDir"),   at(litProgram, "uMoonColor"),
-           at(litProgram, "uAmbient"),   at(litProgram, "uFogColor"),  at(litProgram, "uFogDensity"),
-           at(litProgram, "uEnv"),       at(litProgram, "uTex"),       at(litProgram, "uUnlit"),
-           at(litProgram, "uPointPos"),  at(litProgram, "uPointColor"), -1,
-           at(litProgram, "uPointCount"), at(litProgram, "uShadowMatrix"), at(litProgram, "uShadowMap"),
-           at(litProgram, "uShadowOn")};
+    lit.viewProj = at(litProgram, "uViewProj");
+    lit.camPos = at(litProgram, "uCamPos");
+    lit.sunDir = at(litProgram, "uSunDir");
+    lit.sunColor = at(litProgram, "uSunColor");
+    lit.moonDir = at(litProgram, "uMoonDir");
+    lit.moonColor = at(litProgram, "uMoonColor");
+    lit.ambient = at(litProgram, "uAmbient");
+    lit.fogColor = at(litProgram, "uFogColor");
+    lit.fogDensity = at(litProgram, "uFogDensity");
+    lit.env = at(litProgram, "uEnv");
+    lit.tex = at(litProgram, "uTex");
+    lit.unlit = at(litProgram, "uUnlit");
+    lit.pointPos = at(litProgram, "uPointPos");
+    lit.pointColor = at(litProgram, "uPointColor");
+    lit.pointCount = at(litProgram, "uPointCount");
+    lit.shadowMatrix = at(litProgram, "uShadowMatrix");
+    lit.shadowMap = at(litProgram, "uShadowMap");
+    lit.shadowOn = at(litProgram, "uShadowOn");
     depthViewProj = at(depthProgram, "uViewProj");
 
     glGenTextures(1, &shadowTexture);
@@ -324,19 +335,19 @@ bool GlDevice::Init(std::string& error)
         shadowFbo = 0;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    skyInvViewProj = at(skyProgram, "uInvViewProj");
-    skyCamPos = at(skyProgram, "uCamPos");
-    skyTop = at(skyProgram, "uTop");
-    skyHorizon = at(skyProgram, "uHorizon");
-    skyGround = at(skyProgram, "uGround");
-    skyExposure = at(skyProgram, "uExposure");
-    skySunDir = at(skyProgram, "uSunDir");
-    skyFog = at(skyProgram, "uFog");
-    particleViewProj = at(particleProgram, "uViewProj");
-    particleTex = at(particleProgram, "uTex");
-    particleFogColor = at(particleProgram, "uFogColor");
-    particleFogDensity = at(particleProgram, "uFogDensity");
-    particleCamPos = at(particleProgram, "uCamPos");
+    skyUniforms.invViewProj = at(skyProgram, "uInvViewProj");
+    skyUniforms.camPos = at(skyProgram, "uCamPos");
+    skyUniforms.top = at(skyProgram, "uTop");
+    skyUniforms.horizon = at(skyProgram, "uHorizon");
+    skyUniforms.ground = at(skyProgram, "uGround");
+    skyUniforms.exposure = at(skyProgram, "uExposure");
+    skyUniforms.sunDir = at(skyProgram, "uSunDir");
+    skyUniforms.fog = at(skyProgram, "uFog");
+    particleUniforms.viewProj = at(particleProgram, "uViewProj");
+    particleUniforms.tex = at(particleProgram, "uTex");
+    particleUniforms.fogColor = at(particleProgram, "uFogColor");
+    particleUniforms.fogDensity = at(particleProgram, "uFogDensity");
+    particleUniforms.camPos = at(particleProgram, "uCamPos");
 
     glGenBuffers(1, &instanceVbo);
     glGenVertexArrays(1, &emptyVao);
@@ -467,14 +478,15 @@ void GlDevice::DrawSky(RenderSystem& scene, const Camera& cam, const Matrix4& vi
     const Light* sun = scene.Sun();
     const Vector3 sunDir = sun ? sun->Direction() : Vector3{0.3f, -0.8f, 0.5f}.Normalized();
     glUseProgram(skyProgram);
-    glUniformMatrix4fv(skyInvViewProj, 1, GL_FALSE, viewProj.Inverse().m);
-    Uniform3(skyCamPos, cam.Owner().Position());
-    Uniform3(skyTop, sky.GetColor(PROP_TOP_COLOR));
-    Uniform3(skyHorizon, sky.GetColor(PROP_HORIZON_COLOR));
-    Uniform3(skyGround, sky.GetColor(PROP_GROUND_COLOR));
-    Uniform3(skySunDir, sunDir);
-    glUniform4f(skyFog, settings.fogColor.r, settings.fogColor.g, settings.fogColor.b, settings.fog ? 1.0f : 0.0f);
-    glUniform1f(skyExposure, sky.GetFloat(PROP_EXPOSURE));
+    glUniformMatrix4fv(skyUniforms.invViewProj, 1, GL_FALSE, viewProj.Inverse().m);
+    Uniform3(skyUniforms.camPos, cam.Owner().Position());
+    Uniform3(skyUniforms.top, sky.GetColor(PROP_TOP_COLOR));
+    Uniform3(skyUniforms.horizon, sky.GetColor(PROP_HORIZON_COLOR));
+    Uniform3(skyUniforms.ground, sky.GetColor(PROP_GROUND_COLOR));
+    Uniform3(skyUniforms.sunDir, sunDir);
+    glUniform4f(skyUniforms.fog, settings.fogColor.r, settings.fogColor.g, settings.fogColor.b,
+                settings.fog ? 1.0f : 0.0f);
+    glUniform1f(skyUniforms.exposure, sky.GetFloat(PROP_EXPOSURE));
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glBindVertexArray(emptyVao);
@@ -731,11 +743,11 @@ void GlDevice::DrawBillboards(RenderSystem& scene, const Camera& cam, const Matr
         return;
     const RenderSettings& settings = scene.settings;
     glUseProgram(particleProgram);
-    glUniformMatrix4fv(particleViewProj, 1, GL_FALSE, viewProj.m);
-    Uniform3(particleCamPos, cam.Owner().Position());
-    Uniform3(particleFogColor, settings.fogColor);
-    glUniform1f(particleFogDensity, settings.fog ? settings.fogDensity : 0.0f);
-    glUniform1i(particleTex, 0);
+    glUniformMatrix4fv(particleUniforms.viewProj, 1, GL_FALSE, viewProj.m);
+    Uniform3(particleUniforms.camPos, cam.Owner().Position());
+    Uniform3(particleUniforms.fogColor, settings.fogColor);
+    glUniform1f(particleUniforms.fogDensity, settings.fog ? settings.fogDensity : 0.0f);
+    glUniform1i(particleUniforms.tex, 0);
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

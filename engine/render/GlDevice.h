@@ -39,10 +39,46 @@ private:
         uint64_t key;
         const class MeshRenderer* renderer;
     };
+    // Uniform locations, looked up by name once the programs link; -1 where a shader lacks one.
     struct LitUniforms
     {
-        int viewProj, camPos, sunDir, sunColor, moonDir, moonColor, ambient, fogColor, fogDensity, env, tex,
-            unlit, pointPos, pointColor, pointRange, pointCount, shadowMatrix, shadowMap, shadowOn;
+        int viewProj = -1;
+        int camPos = -1;
+        int sunDir = -1;
+        int sunColor = -1;
+        int moonDir = -1;
+        int moonColor = -1;
+        int ambient = -1;
+        int fogColor = -1;
+        int fogDensity = -1;
+        int env = -1;
+        int tex = -1;
+        int unlit = -1;
+        int pointPos = -1;
+        int pointColor = -1;
+        int pointCount = -1;
+        int shadowMatrix = -1;
+        int shadowMap = -1;
+        int shadowOn = -1;
+    };
+    struct SkyUniforms
+    {
+        int invViewProj = -1;
+        int camPos = -1;
+        int top = -1;
+        int horizon = -1;
+        int ground = -1;
+        int exposure = -1;
+        int sunDir = -1;
+        int fog = -1;
+    };
+    struct ParticleUniforms
+    {
+        int viewProj = -1;
+        int tex = -1;
+        int fogColor = -1;
+        int fogDensity = -1;
+        int camPos = -1;
     };
 
     const MeshBuffers& Buffers(const Mesh& mesh);
@@ -63,10 +99,9 @@ private:
     uint32_t shadowFbo = 0, shadowTexture = 0;
     Matrix4 lightView, lightViewProj, shadowMatrix;  // of the frame being drawn
     float shadowRadius = 0.0f, shadowDepth = 0.0f;
-    LitUniforms lit{};
-    int skyInvViewProj = -1, skyCamPos = -1, skyTop = -1, skyHorizon = -1, skyGround = -1, skyExposure = -1,
-        skySunDir = -1, skyFog = -1;
-    int particleViewProj = -1, particleTex = -1, particleFogColor = -1, particleFogDensity = -1, particleCamPos = -1;
+    LitUniforms lit;
+    SkyUniforms skyUniforms;
+    ParticleUniforms particleUniforms;
     uint32_t instanceVbo = 0;
     uint32_t emptyVao = 0;
     uint32_t dynamicVao = 0, dynamicVbo = 0;

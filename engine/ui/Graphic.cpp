@@ -4,11 +4,22 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/UiRect.h"
+#include "engine/ui/UiSystem.h"
 
 void Graphic::OnAlive()
 {
     if (!Owner().GetComponent<UiRect>())
         Owner().AddComponent<UiRect>();
+}
+
+void Graphic::OnEnabled()
+{
+    UiSystem::MarkChanged(*this);
+}
+
+void Graphic::OnDisabled()
+{
+    UiSystem::MarkChanged(*this);
 }
 
 UiRect* Graphic::Rect() const

@@ -1,6 +1,7 @@
 #include "engine/ui/Image.h"
 
 #include "engine/core/Serialization.h"
+#include "engine/ui/UiSystem.h"
 
 namespace
 {
@@ -23,4 +24,21 @@ Json FieldTraits<ImageFill>::Write(const ImageFill& value, SaveContext&)
 {
     const int i = static_cast<int>(value);
     return i >= 0 && i < 3 ? FILLS[i] : FILLS[0];
+}
+
+void Image::SetPicture(std::string_view name)
+{
+    if (picture == name)
+        return;
+    picture = name;
+    UiSystem::MarkChanged(*this);
+}
+
+void Image::SetFillAmount(float amount)
+{
+    const float clamped = Mathf::Clamp01(amount);
+    if (clamped == fillAmount)
+        return;
+    fillAmount = clamped;
+    UiSystem::MarkChanged(*this);
 }

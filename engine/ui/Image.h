@@ -27,7 +27,7 @@ public:
     ImageFill fillMethod = ImageFill::None;
     float fillAmount = 1.0f;    // 0..1 of the rectangle shown when filled
 
-    void SetPicture(std::string_view name) { picture = name; }
-    void SetPictureNamed(const std::string& name) { picture = name; }  // for calls bound in data
-    void SetFillAmount(float amount) { fillAmount = Mathf::Clamp01(amount); }
+    void SetPicture(std::string_view name);
+    void SetPictureNamed(const std::string& name) { SetPicture(name); }  // for calls bound in data
+    void SetFillAmount(float amount);
 };

@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/UiRect.h"
+#include "engine/ui/UiSystem.h"
 
 void Slider::OnAlive()
 {
@@ -77,13 +78,19 @@ bool Slider::IsInteractable() const
 void Slider::UpdateVisuals()
 {
     const float t = NormalizedValue();
-    if (UiRect* fill = fillRect.Get()) {
+    const Vector2 to = vertical ? Vector2{1.0f, t} : Vector2{t, 1.0f};
+    UiRect* fill = fillRect.Get();
+    UiRect* handle = handleRect.Get();
+    // Children laid out against the moved anchors need a pass; an unchanged value needs none.
+    if ((fill && fill->anchorMax != to) || (handle && handle->anchorMax != to))
+        UiSystem::MarkChanged(*this);
+    if (fill) {
         fill->anchorMin = {0.0f, 0.0f};
-        fill->anchorMax = vertical ? Vector2{1.0f, t} : Vector2{t, 1.0f};
+        fill->anchorMax = to;
     }
-    if (UiRect* handle = handleRect.Get()) {
+    if (handle) {
         handle->anchorMin = vertical ? Vector2{0.0f, t} : Vector2{t, 0.0f};
-        handle->anchorMax = vertical ? Vector2{1.0f, t} : Vector2{t, 1.0f};
+        handle->anchorMax = to;
     }
 }
 

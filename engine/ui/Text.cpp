@@ -1,6 +1,7 @@
 #include "engine/ui/Text.h"
 
 #include "engine/core/Serialization.h"
+#include "engine/ui/UiSystem.h"
 
 namespace
 {
@@ -27,8 +28,10 @@ Json FieldTraits<TextAlignment>::Write(const TextAlignment& value, SaveContext&)
 
 void Text::SetText(std::string_view value)
 {
-    if (text != value)
-        text.assign(value.data(), value.size());
+    if (text == value)
+        return;
+    text.assign(value.data(), value.size());
+    UiSystem::MarkChanged(*this);
 }
 
 void Text::Parse() const

@@ -398,8 +398,8 @@ void DrawUiOverlay(void* context, int widthPixels, int heightPixels)
     if (!ui || widthPixels <= 0 || heightPixels <= 0 || !Init())
         return;
     UiScreen::SetSize(widthPixels, heightPixels);
-    ui->Layout();
-    ui->BuildDrawList();
+    // Laid out already this frame unless the window changed size since.
+    ui->Refresh();
     state.vertices.clear();
     state.batches.clear();
     state.stats = {};

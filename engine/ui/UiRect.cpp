@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Serialization.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/UiSystem.h"
 
 bool FieldTraits<UiAnchoredPosition>::Read(const Json& v, UiAnchoredPosition& out, LoadContext& ctx)
 {
@@ -55,6 +56,17 @@ void UiRect::SetSize(Vector2 size)
 {
     const Vector2 current = Size();
     sizeDelta += size - current;
+    UiSystem::MarkChanged(*this);
+}
+
+void UiRect::OnEnabled()
+{
+    UiSystem::MarkChanged(*this);
+}
+
+void UiRect::OnDisabled()
+{
+    UiSystem::MarkChanged(*this);
 }
 
 UiRectArea UiRect::LocalArea() const
@@ -113,6 +125,7 @@ void UiRect::SetAnchoredPosition(Vector2 p)
     local.y = ref.y + p.y;
     Owner().SetLocalPosition(local);
     lastLocal = local;
+    UiSystem::MarkChanged(*this);
 }
 
 void UiRect::SetAnchoredY(float y)

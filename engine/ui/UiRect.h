@@ -67,6 +67,8 @@ public:
 
 protected:
     void OnAlive() override { Sync(); }
+    void OnEnabled() override;   // an element shown or hidden needs a layout pass
+    void OnDisabled() override;
 
 private:
     Vector2 AnchorReference() const;

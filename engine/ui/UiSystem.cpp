@@ -51,6 +51,8 @@ UiSystem::UiSystem()
 {
     canvases.reserve(8);
     sorted.reserve(8);
+    canvasesSeen.reserve(8);
+    groupsSeen.reserve(32);
     drawList.reserve(256);
     // A scene of nothing but UI still needs the frame drawn for the overlay to show.
     GetWorld().System<RenderSystem>();
@@ -70,14 +72,52 @@ void UiSystem::AddCanvas(Canvas& canvas)
 {
     if (std::find(canvases.begin(), canvases.end(), &canvas) == canvases.end())
         canvases.push_back(&canvas);
-    drawListBuilt = false;
+    dirty = true;
 }
 
 void UiSystem::RemoveCanvas(Canvas& canvas)
 {
     std::erase(canvases, &canvas);
-    drawListBuilt = false;
+    std::erase_if(canvasesSeen, [&](const CanvasSeen& seen) { return seen.canvas == &canvas; });
+    dirty = true;
     drawList.clear();
+}
+
+void UiSystem::MarkChanged(const Component& part)
+{
+    if (UiSystem* ui = part.GetWorld().FindSystem<UiSystem>())
+        ui->dirty = true;
+}
+
+bool UiSystem::Changed() const
+{
+    if (dirty || UiScreen::Width() != screenWidth || UiScreen::Height() != screenHeight ||
+        canvasesSeen.size() != canvases.size())
+        return true;
+    for (const CanvasSeen& seen : canvasesSeen)
+        if (seen.canvas->ScaleFactor() != seen.scale || seen.canvas->sortOrder != seen.sortOrder ||
+            seen.canvas->IsActiveAndEnabled() != seen.enabled)
+            return true;
+    // Groups are fields that fades write each frame: read back rather than marked.
+    for (const GroupSeen& seen : groupsSeen) {
+        const CanvasGroup* g = seen.group.Get();
+        if (!g || g->Enabled() != seen.enabled || g->alpha != seen.alpha || g->blocksRaycasts != seen.blocksRaycasts ||
+            g->ignoreParentGroups != seen.ignoreParentGroups)
+            return true;
+    }
+    return false;
+}
+
+void UiSystem::Refresh()
+{
+    if (!Changed())
+        return;
+    // Cleared first: a change made while laying out is seen by the next refresh.
+    dirty = false;
+    screenWidth = UiScreen::Width();
+    screenHeight = UiScreen::Height();
+    Layout();
+    BuildDrawList();
 }
 
 namespace
@@ -95,6 +135,7 @@ void SyncTree(GameObject& o)
 
 void UiSystem::Layout()
 {
+    ++layoutPasses;
     for (Canvas* c : canvases) {
         c->Place();
         for (GameObject* child : c->Owner().Children())
@@ -108,7 +149,10 @@ void UiSystem::Collect(GameObject& o, float alpha, bool blocks)
         return;
     for (Component* c : o.Components()) {
         auto* g = dynamic_cast<CanvasGroup*>(c);
-        if (!g || !g->Enabled())
+        if (!g)
+            continue;
+        groupsSeen.push_back({g, g->alpha, g->Enabled(), g->blocksRaycasts, g->ignoreParentGroups});
+        if (!g->Enabled())
             continue;
         alpha = g->ignoreParentGroups ? g->alpha : alpha * g->alpha;
         blocks = g->ignoreParentGroups ? g->blocksRaycasts : blocks && g->blocksRaycasts;
@@ -137,10 +181,13 @@ void UiSystem::BuildDrawList()
         for (size_t j = i; j > 0 && sorted[j - 1]->sortOrder > sorted[j]->sortOrder; --j)
             std::swap(sorted[j - 1], sorted[j]);
     drawList.clear();
-    for (Canvas* c : sorted)
+    groupsSeen.clear();
+    canvasesSeen.clear();
+    for (Canvas* c : sorted) {
+        canvasesSeen.push_back({c, c->ScaleFactor(), c->sortOrder, c->IsActiveAndEnabled()});
         if (c->IsActiveAndEnabled())
             Collect(c->Owner(), 1.0f, true);
-    drawListBuilt = true;
+    }
 }
 
 const UiDrawItem* UiSystem::Raycast(Vector2 pixels) const
@@ -232,19 +279,17 @@ void UiSystem::RoutePointers()
 
 void UiSystem::FrameBegin(float)
 {
-    Layout();
-    BuildDrawList();
+    Refresh();
     RoutePointers();
 }
 
 void UiSystem::LateFrame(float)
 {
-    Layout();
-    BuildDrawList();
+    Refresh();
 }
 
 void UiSystem::SceneLoaded(Scene&)
 {
-    Layout();
-    drawListBuilt = false;
+    dirty = true;
+    Refresh();
 }

@@ -3,6 +3,7 @@
 // shows, in which order, with the opacity of its groups) and pointer routing for the
 // mouse and for fingers (Touches, in TouchControls.h). Created by the first canvas; headless worlds keep the same state.
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -11,6 +12,7 @@
 #include "engine/input/PointerEvents.h"
 
 class Canvas;
+class CanvasGroup;
 class Graphic;
 class PointerHandler;
 
@@ -45,11 +47,24 @@ public:
     void RemoveCanvas(Canvas& canvas);
     const std::vector<Canvas*>& Canvases() const { return canvases; }
 
+    // One layout pass and draw list, only when something changed since the last one: the
+    // mark below, the screen size, a canvas's scale, order or state, or the values of a
+    // group the last pass met. Called at frame begin, late frame and before drawing.
+    void Refresh();
+    // The next Refresh lays out again. Rects, texts, images, graphics and canvases raise it
+    // themselves; code that writes a rect's anchors, pivot or size fields directly, or
+    // moves a UI object to another parent, calls it.
+    void MarkDirty() { dirty = true; }
+    // Marks the UI of the component's own world, if it has one.
+    static void MarkChanged(const Component& part);
+
     // Places the canvases and brings every rectangle in line.
     void Layout();
-    // Back to front; rebuilt by Layout's callers when needed.
+    // Back to front.
     void BuildDrawList();
     const std::vector<UiDrawItem>& DrawList() const { return drawList; }
+    // Layout passes run since the system was made, for tests and benchmarks.
+    uint64_t LayoutPasses() const { return layoutPasses; }
 
     // The topmost element under the point that takes the pointer (groups that do not
     // block are passed through), and the handler that would take its press.
@@ -73,6 +88,24 @@ private:
         PointerHandler* handler = nullptr;
     };
 
+    // What the last pass saw of each canvas and group, to notice a change without a pass.
+    struct CanvasSeen
+    {
+        Canvas* canvas = nullptr;
+        float scale = 1.0f;
+        int sortOrder = 0;
+        bool enabled = false;
+    };
+    struct GroupSeen
+    {
+        Handle<CanvasGroup> group;
+        float alpha = 1.0f;
+        bool enabled = false;
+        bool blocksRaycasts = true;
+        bool ignoreParentGroups = false;
+    };
+
+    bool Changed() const;
     void Collect(GameObject& o, float alpha, bool blocks);
     void RoutePointer(int id, bool pressEdge, bool held, bool releaseEdge, Vector2 position);
     PointerEvent MakeEvent(int id, Vector2 position, const PointerState& s, Component& target) const;
@@ -81,5 +114,10 @@ private:
     std::vector<Canvas*> sorted;
     std::vector<UiDrawItem> drawList;
     PointerState pointers[11];
-    bool drawListBuilt = false;
+    std::vector<CanvasSeen> canvasesSeen;
+    std::vector<GroupSeen> groupsSeen;
+    int screenWidth = 0;    // pixels, at the last pass
+    int screenHeight = 0;
+    bool dirty = true;
+    uint64_t layoutPasses = 0;
 };

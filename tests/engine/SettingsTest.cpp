@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "support/TempDir.h"
@@ -39,4 +40,22 @@ TEST(StoredSettings, PersistInTheDataFolder)
     Settings::Save();
     Settings::Reload();
     EXPECT_EQ(Settings::GetInt("POP"), 2);
+}
+
+TEST(StoredSettings, AFailedWriteIsLoggedAndLeavesTheOldFileWhole)
+{
+    TempDir dir;
+    Paths::SetPersistentDataPath(dir.path);
+    Settings::Reload();
+    Settings::SetInt("banner", 1);
+    Settings::Save();
+    // A folder where the temporary file goes makes the next write fail before the rename.
+    std::filesystem::create_directory(dir.path + "/settings.json.tmp");
+    Settings::SetInt("banner", 2);
+    LogCapture log;
+    Settings::Save();
+    EXPECT_TRUE(log.Mentions("settings could not be written")) << log.Dump();
+    EXPECT_TRUE(log.Mentions("settings.json.tmp")) << "the reason names the file";
+    Settings::Reload();
+    EXPECT_EQ(Settings::GetInt("banner"), 1);
 }

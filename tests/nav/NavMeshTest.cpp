@@ -4,8 +4,10 @@
 #include <limits>
 #include <unistd.h>
 
+#include "engine/core/Assets.h"
 #include "engine/nav/NavMesh.h"
 #include "physics/PhysicsFixtures.h"
+#include "support/TempDir.h"
 
 namespace
 {
@@ -225,6 +227,32 @@ TEST_F(NavMeshTest, SceneLoadBakesAndUnloadForgetsTheMesh)
     NavMeshPath path;
     EXPECT_FALSE(NavMesh::CalculatePath({0, 0, 0}, {1, 0, 1}, NavMesh::ALL_AREAS, path));
     EXPECT_EQ(path.status, NavMeshPathStatus::Invalid);
+}
+
+TEST_F(NavMeshTest, BakeSettingsAreReadFromThePhysicsFileAtEachBake)
+{
+    const std::string savedAssets = Assets::Root();
+    TempDir dir;
+    Assets::SetRoot(dir.path);
+    Floor({0, 0, 0});
+    NavMeshHit hit;
+
+    dir.Write("physics.json", R"({"navigation": {"walkableLayers": 2, "agentRadius": "wide"}})");
+    LogCapture log;
+    EXPECT_FALSE(Bake().baked) << "the floor's layer 0 is not among the walkable layers";
+    EXPECT_TRUE(log.Mentions("navigation \"agentRadius\" must be a number")) << log.Dump();
+
+    dir.Write("physics.json", R"({"navigation": {}})");
+    const NavBakeReport narrow = Bake();
+    ASSERT_TRUE(narrow.baked);
+    EXPECT_TRUE(NavMesh::SamplePosition({4.8f, 0, 0}, hit, 1.0f, NavMesh::ALL_AREAS)) << "about half a metre from the edge";
+
+    dir.Write("physics.json", R"({"navigation": {"agentRadius": 2.0}})");
+    const NavBakeReport wide = Bake();
+    ASSERT_TRUE(wide.baked);
+    EXPECT_NE(wide.key, narrow.key) << "settings are part of the cache key";
+    EXPECT_FALSE(NavMesh::SamplePosition({4.8f, 0, 0}, hit, 1.0f, NavMesh::ALL_AREAS)) << "a wider agent keeps 2 m off";
+    Assets::SetRoot(savedAssets);
 }
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UiRect.h"
 #include "UiTestKit.h"
 
@@ -236,4 +237,71 @@ TEST_F(UiTest, DestroyedUiNeighboursReadAsNone)
     Destroy(button);
     Frame();
     EXPECT_EQ(handler.Get(), nullptr);
+}
+
+TEST_F(UiTest, UnchangedUiIsNotLaidOutAgain)
+{
+    Load(R"({"objects":[{"name":"Canvas","components":[{"type":"Canvas"},
+        {"type":"CanvasScaler","referenceResolution":[1280,720]}],"children":[
+      {"name":"Badge","components":[{"type":"UiRect","anchorMin":[1,1],"anchorMax":[1,1],"pivot":[1,1],
+         "sizeDelta":[100,50],"anchoredPosition":[-10,-20]},{"type":"Image"}]},
+      {"name":"Panel","components":[{"type":"CanvasGroup"}],"children":[
+        {"name":"Score","components":[{"type":"Text","text":"0"}]}]}]}]})");
+    UiSystem& ui = UiSystem::Of(world);
+    Frame();
+    const uint64_t settled = ui.LayoutPasses();
+    Frame(30);
+    EXPECT_EQ(ui.LayoutPasses(), settled) << "nothing changed";
+
+    Text& score = Find<Text>("Canvas/Panel/Score");
+    score.SetText("1");
+    Frame(5);
+    EXPECT_EQ(ui.LayoutPasses(), settled + 1) << "one pass for a new text";
+    score.SetText("1");
+    Frame();
+    EXPECT_EQ(ui.LayoutPasses(), settled + 1) << "the same text is no change";
+
+    // Each change is picked up by exactly one pass, and the pass does its job.
+    struct Case
+    {
+        const char* name;
+        void (*change)(HeadlessWorld& world, GameObject& badge);
+    };
+    const Case cases[] = {
+        {"screen size", [](HeadlessWorld&, GameObject&) { UiScreen::SetSize(1920, 1080); }},
+        {"scale", [](HeadlessWorld& w, GameObject&) {
+             w.FindObject("Canvas")->GetComponent<CanvasScaler>()->referenceResolution = {960, 540};
+         }},
+        {"group alpha written directly", [](HeadlessWorld& w, GameObject&) {
+             w.FindObject("Canvas/Panel")->GetComponent<CanvasGroup>()->alpha = 0.5f;
+         }},
+        {"rect size", [](HeadlessWorld&, GameObject& badge) { badge.GetComponent<UiRect>()->SetSize({80, 40});
+         }},
+        {"element hidden", [](HeadlessWorld&, GameObject& badge) { badge.SetActive(false); }},
+        {"image disabled", [](HeadlessWorld&, GameObject& badge) {
+             badge.SetActive(true);
+             badge.GetComponent<Image>()->SetEnabled(false);
+         }},
+    };
+    GameObject& badge = *world.FindObject("Canvas/Badge");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint64_t before = ui.LayoutPasses();
+        c.change(world, badge);
+        Frame(3);
+        EXPECT_EQ(ui.LayoutPasses(), before + 1);
+    }
+
+    // The screen grew and the scale doubled: the badge keeps its corner, 20 x 40 pixels in.
+    badge.GetComponent<Image>()->SetEnabled(true);
+    Frame();
+    Vector2 corners[4];
+    badge.GetComponent<UiRect>()->ScreenCorners(corners);
+    EXPECT_NEAR(corners[2].x, 1900.0f, 1e-3f);
+    EXPECT_NEAR(corners[2].y, 1040.0f, 1e-3f);
+    for (const UiDrawItem& item : ui.DrawList()) {
+        if (item.object->Name() == "Score") {
+            EXPECT_NEAR(item.alpha, 0.5f, 1e-6f);
+        }
+    }
 }
