@@ -59,7 +59,7 @@ void Joint::Connect()
     if (connectedBody && (!connectedBody->IsAlive() || !connectedBody->inWorld || !connectedBody->rb))
         return;
     if (connectedBody == own) {
-        Log::WarningOnce("%s on '%s' is connected to its own body; ignored", TypeName(), Owner().Name().c_str());
+        Log::WarningOnce(this, "%s on '%s' is connected to its own body; ignored", TypeName(), Owner().Name().c_str());
         return;
     }
     constraint = Build(*own, connectedBody);
