@@ -51,8 +51,8 @@ public:
 
 void Register()
 {
-    RegisterComponent<Ticker>("Ticker").Method("Tick", &Ticker::Tick).Method("OnHit", &Ticker::OnHit);
-    RegisterComponent<Quiet>("Quiet").Method("OnHit", &Quiet::OnHit);
+    RegisterComponent<Ticker>("Ticker").Receiver(MSG_TICK, &Ticker::Tick).Receiver(MSG_ON_HIT, &Ticker::OnHit);
+    RegisterComponent<Quiet>("Quiet").Receiver(MSG_ON_HIT, &Quiet::OnHit);
     RegisterComponent<Waiter>("Waiter");
 }
 

@@ -71,9 +71,9 @@ void RegisterRenderTypes()
         .Field("fadeOut", &ParticleSystem::fadeOut)
         .Field("maxParticles", &ParticleSystem::maxParticles)
         .Field("material", &ParticleSystem::material)
-        .Method("Play", &ParticleSystem::PlayAll)
-        .Method("Stop", &ParticleSystem::StopAll)
-        .Method("Clear", &ParticleSystem::ClearAll);
+        .Method("Play", [](ParticleSystem& p) { p.Play(); })
+        .Method("Stop", [](ParticleSystem& p) { p.Stop(); })
+        .Method("Clear", [](ParticleSystem& p) { p.Clear(); });
     RegisterComponent<HumanoidFigure>("HumanoidFigure")
         .Field("skinColor", &HumanoidFigure::skinColor)
         .Field("shirtColor", &HumanoidFigure::shirtColor)

@@ -27,6 +27,5 @@ public:
     float fillAmount = 1.0f;    // 0..1 of the rectangle shown when filled
 
     void SetPicture(std::string_view name) { picture = name; }
-    void SetPictureNamed(const std::string& name) { picture = name; }  // for calls bound in data
     void SetFillAmount(float amount) { fillAmount = Mathf::Clamp01(amount); }
 };

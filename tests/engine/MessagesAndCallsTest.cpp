@@ -52,10 +52,10 @@ public:
 
 void RegisterTypes()
 {
-    RegisterComponent<HitTaker>("HitTaker").Method("OnHit", &HitTaker::OnHit).Method("OnKill", &HitTaker::OnKill);
-    RegisterComponent<HitCounter>("HitCounter").Method("OnHit", &HitCounter::OnHit);
-    RegisterComponent<WrongReceiver>("WrongReceiver").Method("OnHit", &WrongReceiver::OnHit);
-    RegisterComponent<CallCounter>("CallCounter").Method("Ping", &CallCounter::Ping);
+    RegisterComponent<HitTaker>("HitTaker").Receiver(MSG_ON_HIT, &HitTaker::OnHit).Receiver(MSG_ON_KILL, &HitTaker::OnKill);
+    RegisterComponent<HitCounter>("HitCounter").Receiver(MSG_ON_HIT, &HitCounter::OnHit);
+    RegisterComponent<WrongReceiver>("WrongReceiver").Receiver(MSG_ON_HIT, &WrongReceiver::OnHit);
+    RegisterComponent<CallCounter>("CallCounter").Receiver(MSG_PING, &CallCounter::Ping);
 }
 } // namespace
 
