@@ -182,12 +182,10 @@ void GameObject::SendMessage(const MessageId& message, const MessageArg& arg) co
     // Receivers may add or remove components: walk the list as it stood.
     const size_t count = componentList.size();
     bool received = false;
-    uint64_t types = 0;  // the set of component types, in any order
     for (size_t i = 0; i < count && i < componentList.size(); ++i) {
         Component* c = componentList[i];
         if (c->destroyed)
             continue;
-        types += Log::OnceKey(reinterpret_cast<uintptr_t>(c->type), 0);
         const MethodInfo* method = c->type->FindMethod(message.hash);
         if (!method)
             continue;
@@ -201,9 +199,16 @@ void GameObject::SendMessage(const MessageId& message, const MessageArg& arg) co
         if (destroyed)
             return;
     }
+    if (received)
+        return;
     // Usually a misspelt name, on the sender's or the receiver's side. Reported once for
-    // each message and set of component types; the check itself allocates nothing.
-    if (!received && Log::FirstTime(Log::OnceKey(message.hash, types))) {
+    // each message and set of component types; the check itself allocates nothing. No
+    // receiver ran, so the list is still the one the message met.
+    uint64_t types = 0;  // summed: the same set in any order gives the same key
+    for (const Component* c : componentList)
+        if (!c->destroyed)
+            types += Log::OnceKey(reinterpret_cast<uintptr_t>(c->type), 0);
+    if (Log::FirstTime(Log::OnceKey(message.hash, types))) {
         char list[256] = "";
         size_t used = 0;
         for (size_t i = 0; i < componentList.size() && used < sizeof list; ++i)
