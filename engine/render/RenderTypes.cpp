@@ -40,7 +40,7 @@ void RegisterRenderTypes()
         .Field("color", &Light::color)
         .Field("intensity", &Light::intensity)
         .Field("range", &Light::range)
-        .Method("SetIntensity", &Light::SetIntensity);
+        .Method("SetIntensity", [](Light& l, float value) { l.intensity = value; });
     RegisterComponent<RenderEnvironment>("RenderEnvironment")
         .Field("fog", &RenderEnvironment::fog)
         .Field("fogColor", &RenderEnvironment::fogColor)
