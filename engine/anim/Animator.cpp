@@ -57,14 +57,13 @@ void Animator::EnsureController()
 
 void Animator::OnEnabled()
 {
-    World::Current().System<AnimationSystem>().Add(this);
+    GetWorld().System<AnimationSystem>().Add(this);
 }
 
 void Animator::OnDisabled()
 {
-    if (World* w = World::CurrentOrNull())
-        if (AnimationSystem* s = w->FindSystem<AnimationSystem>())
-            s->Remove(this);
+    if (AnimationSystem* s = GetWorld().FindSystem<AnimationSystem>())
+        s->Remove(this);
 }
 
 void Animator::OnDestroyed()

@@ -34,7 +34,7 @@ AudioVoice AudioSource::Settings(AudioClip* c, float gainScale, bool oneShot) co
 
 void AudioSource::Play()
 {
-    AudioSystem& sounds = Sounds();
+    AudioSystem& sounds = GetWorld().System<AudioSystem>();
     sounds.Stop(voice, serial);
     voice = -1;
     if (!clip) {
@@ -56,21 +56,19 @@ void AudioSource::PlayOneShot(AudioClip* oneShot, float volumeScale)
     }
     if (!IsActiveAndEnabled())
         return;
-    Sounds().Start(Settings(oneShot, volumeScale, true));
+    GetWorld().System<AudioSystem>().Start(Settings(oneShot, volumeScale, true));
 }
 
 void AudioSource::Stop()
 {
-    if (World* w = World::CurrentOrNull())
-        if (AudioSystem* s = w->FindSystem<AudioSystem>())
-            s->StopAllOf(this);
+    if (AudioSystem* s = GetWorld().FindSystem<AudioSystem>())
+        s->StopAllOf(this);
     voice = -1;
 }
 
 bool AudioSource::IsPlaying() const
 {
-    World* w = World::CurrentOrNull();
-    AudioSystem* s = w ? w->FindSystem<AudioSystem>() : nullptr;
+    AudioSystem* s = GetWorld().FindSystem<AudioSystem>();
     return s && s->AnyPlaying(this);
 }
 

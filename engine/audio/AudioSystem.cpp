@@ -91,7 +91,7 @@ int AudioSystem::Start(const AudioVoice& settings)
     v = settings;
     v.active = true;
     v.playhead = 0.0;
-    v.startTime = World::Current().Time().time;
+    v.startTime = GetWorld().Time().time;
     v.serial = nextSerial++;
     Mix(v, v.gain, v.pan);
     backend->Start(i, *v.clip, v.loop, v.pitch, v.gain, v.pan);
@@ -173,7 +173,7 @@ void AudioSystem::LateFrame(float dt)
     for (AudioMixer* m : AudioMixers::Live())
         m->Advance(dt);
     // Sounds play on in real time whatever the game's time scale.
-    const float real = World::Current().Time().unscaledDeltaTime;
+    const float real = GetWorld().Time().unscaledDeltaTime;
     for (int i = 0; i < Audio::VOICE_COUNT; ++i) {
         AudioVoice& v = voices[i];
         if (!v.active)

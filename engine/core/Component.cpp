@@ -12,47 +12,63 @@ const char* Component::TypeName() const
     return type ? type->name.c_str() : "?";
 }
 
+World* Component::Home() const
+{
+    if (!world)
+        Log::WarningOnce("%s: a component on no object has no world; the call is ignored", TypeName());
+    return world;
+}
+
 void Component::SetEnabled(bool value)
 {
-    World::Current().SetComponentEnabled(*this, value);
+    if (World* w = Home())
+        w->SetComponentEnabled(*this, value);
 }
 
 void Component::CallLater(const MessageId& operation, float delay)
 {
-    World::Current().ScheduleCall(*this, operation, delay, 0.0f, false);
+    if (World* w = Home())
+        w->Schedule().ScheduleCall(*this, operation, delay, 0.0f, false);
 }
 
 void Component::CallRepeating(const MessageId& operation, float delay, float interval)
 {
-    World::Current().ScheduleCall(*this, operation, delay, interval, true);
+    if (World* w = Home())
+        w->Schedule().ScheduleCall(*this, operation, delay, interval, true);
 }
 
 void Component::CancelCall(const MessageId& operation)
 {
-    World::Current().CancelCalls(*this, operation.hash, false);
+    if (World* w = Home())
+        w->Schedule().CancelCalls(*this, operation.hash, false);
 }
 
 void Component::CancelAllCalls()
 {
-    World::Current().CancelCalls(*this, 0, true);
+    if (World* w = Home())
+        w->Schedule().CancelCalls(*this, 0, true);
 }
 
 bool Component::IsCallPending(const MessageId& operation) const
 {
-    return World::Current().HasPendingCall(*this, operation.hash);
+    World* w = Home();
+    return w && w->Schedule().HasPendingCall(*this, operation.hash);
 }
 
 RoutineId Component::StartRoutine(Routine&& routine)
 {
-    return World::Current().StartRoutine(*this, std::move(routine));
+    World* w = Home();
+    return w ? w->Schedule().StartRoutine(*this, std::move(routine)) : 0;
 }
 
 void Component::StopRoutine(RoutineId id)
 {
-    World::Current().StopRoutines(*this, id, false);
+    if (World* w = Home())
+        w->Schedule().StopRoutines(*this, id, false);
 }
 
 void Component::StopAllRoutines()
 {
-    World::Current().StopRoutines(*this, 0, true);
+    if (World* w = Home())
+        w->Schedule().StopRoutines(*this, 0, true);
 }

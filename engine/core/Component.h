@@ -25,6 +25,8 @@ public:
     ~Component() override;
 
     GameObject& Owner() const { return *owner; }
+    // The world of its object, taken when it was attached.
+    World& GetWorld() const { return *world; }
     const TypeInfo& Type() const { return *type; }
     const char* TypeName() const;
 
@@ -65,9 +67,15 @@ protected:
 private:
     friend class World;
     friend class GameObject;
+    friend class Scheduler;
+    friend class SceneLoader;
     friend struct ComponentAccess;
 
+    // Its world, or nullptr (with a log line) while it is on no object yet.
+    World* Home() const;
+
     GameObject* owner = nullptr;
+    World* world = nullptr;
     const TypeInfo* type = nullptr;
     uint64_t sequence = 0;       // creation order, for stable hook order
     bool enabled = true;

@@ -7,7 +7,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/World.h"
 
-GameObject::GameObject(std::string name) : name(std::move(name)) {}
+GameObject::GameObject(World& world, std::string name) : world(&world), name(std::move(name)) {}
 
 GameObject::~GameObject() = default;
 
@@ -22,7 +22,7 @@ void GameObject::SetLayer(int value)
 
 void GameObject::SetActive(bool value)
 {
-    World::Current().SetObjectActive(*this, value);
+    world->SetObjectActive(*this, value);
 }
 
 GameObject* GameObject::Root()
@@ -42,9 +42,14 @@ void GameObject::SetParent(GameObject* newParent, bool keepWorld)
                      newParent->name.c_str());
         return;
     }
+    if (newParent && newParent->world != world) {
+        Log::Warning("object '%s': cannot be placed under '%s', which belongs to another world", name.c_str(),
+                     newParent->name.c_str());
+        return;
+    }
     const Vector3 worldPosition = Position();
     const Quaternion worldRotation = Rotation();
-    World::Current().Reparent(*this, newParent);
+    world->Reparent(*this, newParent);
     if (keepWorld)
         SetPositionAndRotation(worldPosition, worldRotation);
 }
@@ -79,7 +84,7 @@ bool GameObject::IsChildOf(const GameObject& other) const
 
 void GameObject::KeepAcrossScenes()
 {
-    World::Current().KeepAcrossScenes(*this);
+    world->KeepAcrossScenes(*this);
 }
 
 bool GameObject::KeptAcrossScenes() const
@@ -168,10 +173,11 @@ Component* GameObject::Attach(std::unique_ptr<Component> c, const TypeInfo& type
 {
     Component* raw = c.get();
     raw->owner = this;
+    raw->world = world;
     raw->type = &type;
     components.push_back(std::move(c));
     componentList.push_back(raw);
-    World::Current().ComponentAttached(*raw);
+    world->ComponentAttached(*raw);
     return raw;
 }
 

@@ -14,8 +14,11 @@ class Scene;
 class GameObject : public Object
 {
 public:
-    explicit GameObject(std::string name = "GameObject");
+    // Made by its world only (CreateObject, scene loading, Instantiate).
+    explicit GameObject(World& world, std::string name = "GameObject");
     ~GameObject() override;
+
+    World& GetWorld() const { return *world; }
 
     const std::string& Name() const { return name; }
     void SetName(std::string value) { name = std::move(value); }
@@ -34,7 +37,8 @@ public:
     GameObject* Parent() const { return parent; }
     const std::vector<GameObject*>& Children() const { return children; }
     GameObject* Root();
-    // keepWorld: the object keeps its world placement under the new parent.
+    // keepWorld: the object keeps its world placement under the new parent. A parent
+    // of another world is refused.
     void SetParent(GameObject* newParent, bool keepWorld = true);
     // Direct child by name, or a path of names separated by '/'.
     GameObject* FindChild(std::string_view path) const;
@@ -98,6 +102,7 @@ public:
 
 private:
     friend class World;
+    friend class SceneLoader;
 
     template <class T>
     static T* Cast(Component* c)
@@ -109,6 +114,7 @@ private:
     }
     Component* Attach(std::unique_ptr<Component> c, const TypeInfo& type);
 
+    World* world = nullptr;  // the world that made it; never changes
     std::string name;
     std::string tag = "Untagged";
     int layer = 0;

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "engine/core/Log.h"
-#include "engine/core/World.h"
 
 namespace
 {
@@ -81,14 +80,15 @@ void Seconds::await_suspend(Routine::HandleType h) const noexcept
 {
     auto& p = h.promise();
     p.wait = Routine::WaitKind::Seconds;
-    p.resumeAt = World::Current().Time().time + seconds;
+    p.seconds = seconds;
+    p.clockPending = true;
 }
 
 void NextFrame::await_suspend(Routine::HandleType h) const noexcept
 {
     auto& p = h.promise();
     p.wait = Routine::WaitKind::NextFrame;
-    p.frame = World::Current().Time().frameCount;
+    p.clockPending = true;
 }
 
 void FixedStep::await_suspend(Routine::HandleType h) const noexcept

@@ -18,6 +18,10 @@ public:
         WaitKind wait = WaitKind::None;
         double resumeAt = 0.0;            // game time, for Seconds
         uint64_t frame = 0;               // frame of suspension, for NextFrame
+        float seconds = 0.0f;             // the Seconds wait asked for
+        // Set on suspension: the scheduler that runs the routine times the wait from its
+        // own world's clock (resumeAt or frame) once the routine has yielded.
+        bool clockPending = false;
         bool (*check)(void*) = nullptr;   // for Until
         void* checkSelf = nullptr;
         std::coroutine_handle<promise_type> child;

@@ -1,7 +1,9 @@
 #pragma once
 // The running game: loaded scenes and their objects, the frame loop with its hook
 // phases, the clock, delayed calls, routines, destruction and scene loading.
-// One world is current at a time; engine facades (Time, Scenes) read it.
+// Every object keeps a pointer to the world that made it and reaches it through
+// that; the current world (the last one made) is only for the free facades (Time,
+// Scenes, layer names).
 
 #include <memory>
 #include <string>
@@ -11,10 +13,12 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Routine.h"
+#include "engine/core/Scheduler.h"
 #include "engine/core/TypeRegistry.h"
 
 class LoadContext;
 class SaveContext;
+class SceneLoader;
 struct Template;
 
 class Scene
@@ -26,22 +30,36 @@ public:
 
 private:
     friend class World;
+    friend class SceneLoader;
     std::string name;
     std::vector<GameObject*> roots;
     bool persistent = false;
 };
 
 // An engine service that joins the frame loop (physics, animation, rendering, audio).
+// Made by World::System, it belongs to that world from its constructor on.
 class WorldSystem
 {
 public:
+    WorldSystem();
     virtual ~WorldSystem() = default;
+    WorldSystem(const WorldSystem&) = delete;
+    WorldSystem& operator=(const WorldSystem&) = delete;
+
+    // The world that made it; a system made outside any world answers the current one.
+    World& GetWorld() const;
+
     virtual void FrameBegin(float dt) {}
     virtual void FixedStep(float dt) {}       // after every FixedUpdate of the step
     virtual void AfterUpdates(float dt) {}    // after Update, delayed calls and routines
     virtual void LateFrame(float dt) {}       // after every AfterUpdate
     virtual void SceneUnloading(Scene& scene) {}
     virtual void SceneLoaded(Scene& scene) {}
+
+private:
+    friend class World;
+    World* world = nullptr;
+    static inline thread_local World* making = nullptr;  // set while World::System constructs one
 };
 
 struct TimeState
@@ -82,8 +100,11 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
+    // The last world made that still lives. With none, Current() logs once and answers
+    // an inert world: it runs no frames, loads no scenes, and its objects never activate.
     static World& Current();
     static World* CurrentOrNull();
+    bool IsInert() const { return inert; }
 
     // One rendered frame of `unscaledDt` real seconds.
     void Frame(float unscaledDt);
@@ -127,24 +148,27 @@ public:
     Json Dump() const;
     int ObjectCount() const { return static_cast<int>(objects.size()); }
 
+    // Delayed calls and routines of this world's components.
+    Scheduler& Schedule() { return scheduler; }
+    int PendingCallCount() const { return scheduler.PendingCallCount(); }
+    int RoutineCount() const { return scheduler.RoutineCount(); }
+
     // Used by Component and GameObject.
-    void ScheduleCall(Component& c, const MessageId& op, float delay, float interval, bool repeating);
-    void CancelCalls(const Component& c, uint64_t hash, bool all);
-    bool HasPendingCall(const Component& c, uint64_t hash) const;
-    int PendingCallCount() const;
-    RoutineId StartRoutine(Component& c, Routine&& r);
-    void StopRoutines(const Component& c, RoutineId id, bool all);
-    int RoutineCount() const;
     void SetObjectActive(GameObject& o, bool value);
     void SetComponentEnabled(Component& c, bool value);
     void ComponentAttached(Component& c);
     void Reparent(GameObject& o, GameObject* newParent);
 
 private:
-    struct PendingCall;
-    struct RoutineSlot;
+    friend class SceneLoader;
     struct DelayedDestroy;
     struct PendingLoad;
+    struct InertTag
+    {
+    };
+
+    explicit World(InertTag);
+    static World& Inert();
 
     void Activate(GameObject& o);
     void Deactivate(GameObject& o);
@@ -156,9 +180,6 @@ private:
     void RunFirstFrames();
     void RunFixedUpdates(float dt);
     void RunHookList(int list, float dt);
-    void FireDueCalls();
-    void ResumeRoutines(Routine::WaitKind phase);
-    bool StepRoutine(RoutineSlot& slot, Routine::WaitKind phase);
     void EndOfFrame();
     void InsertInHookLists(Component& c);
     void RemoveFromHookLists(Component& c);
@@ -169,7 +190,8 @@ private:
     void AddRoot(Scene& scene, GameObject& o);
     void RemoveRoot(GameObject& o);
     void AdvanceAsyncLoads();
-    GameObject* BuildTree(const Json& node, LoadContext& ctx, int depth);
+    // A new object of this world, in no scene and not active yet (scene loading places it).
+    GameObject& MakeUnplaced();
     void Place(GameObject& root, GameObject* parent);
     void ActivatePlaced(GameObject& root);
     void AssignIds(const GameObject& o, SaveContext& save) const;
@@ -180,6 +202,7 @@ private:
     static void Collect(const GameObject& o, std::vector<T*>& out, bool includeInactive);
 
     TimeState time;
+    Scheduler scheduler{time};
     std::vector<std::unique_ptr<Scene>> scenes;  // front: the active scene
     Scene* persistent = nullptr;
     std::vector<std::unique_ptr<GameObject>> objects;
@@ -191,10 +214,6 @@ private:
     int iterating = 0;
     std::vector<Handle<Component>> firstFrameQueue;
     std::vector<Handle<Component>> firstFrameBatch;
-    std::vector<PendingCall> calls;  // binary heap on fire time
-    std::vector<PendingCall> dueCalls;
-    size_t cancelledInHeap = 0;      // cancelled entries still in `calls`
-    std::vector<RoutineSlot> routines;
     std::vector<DelayedDestroy> delayedDestroys;
     std::vector<std::unique_ptr<PendingLoad>> pendingLoads;
     struct AsyncLoad;
@@ -202,14 +221,13 @@ private:
     // May grow while the frame loop walks it (a system made on first use): walked by index.
     std::vector<std::pair<std::type_index, std::unique_ptr<WorldSystem>>> systems;
     uint64_t nextSequence = 1;
-    RoutineId nextRoutineId = 1;
     bool inFrame = false;
     int lastLoadProblems = 0;
     bool objectsDestroyed = false;     // since the last FreeDestroyed
     bool componentsDestroyed = false;
     bool bulkDestroy = false;          // unloading a scene: hook lists are swept once
     float fixedAccumulator = 0.0f;
-    World* previous = nullptr;
+    bool inert = false;
 };
 
 template <class T>
@@ -245,7 +263,12 @@ S& World::System()
 {
     if (S* s = FindSystem<S>())
         return *s;
-    systems.emplace_back(std::type_index(typeid(S)), std::make_unique<S>());
+    // A system may make others in its constructor: put back whichever world was being served.
+    World* const outer = WorldSystem::making;
+    WorldSystem::making = this;
+    std::unique_ptr<S> made = std::make_unique<S>();
+    WorldSystem::making = outer;
+    systems.emplace_back(std::type_index(typeid(S)), std::move(made));
     return static_cast<S&>(*systems.back().second);
 }
 
@@ -258,6 +281,6 @@ S* World::FindSystem() const
     return nullptr;
 }
 
-// Free functions that read the current world, as game code spells them.
-inline void Destroy(GameObject& o, float delay = 0.0f) { World::Current().Destroy(o, delay); }
-inline void Destroy(Component& c, float delay = 0.0f) { World::Current().Destroy(c, delay); }
+// Free functions as game code spells them; each goes to the object's own world.
+inline void Destroy(GameObject& o, float delay = 0.0f) { o.GetWorld().Destroy(o, delay); }
+inline void Destroy(Component& c, float delay = 0.0f) { c.GetWorld().Destroy(c, delay); }

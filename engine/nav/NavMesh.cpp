@@ -217,7 +217,7 @@ const NavBakeReport& NavMesh::Bake()
     tris.clear();
     areas.clear();
     std::vector<Collider*> colliders;
-    World::Current().FindAll<Collider>(colliders);
+    GetWorld().FindAll<Collider>(colliders);
     struct AreaBox
     {
         Vector3 min, max;

@@ -57,14 +57,14 @@ void Collider::Reregister()
 {
     if (!IsActiveAndEnabled())
         return;
-    Physics& world = physics ? *physics : Physics::Get();
+    Physics& world = physics ? *physics : Physics::Of(GetWorld());
     world.RemoveCollider(*this);
     world.AddCollider(*this);
 }
 
 void Collider::OnEnabled()
 {
-    Physics::Get().AddCollider(*this);
+    Physics::Of(GetWorld()).AddCollider(*this);
 }
 
 void Collider::OnDisabled()

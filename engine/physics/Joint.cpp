@@ -40,7 +40,7 @@ Joint::~Joint()
 
 void Joint::OnEnabled()
 {
-    Physics::Get().AddJoint(*this);
+    Physics::Of(GetWorld()).AddJoint(*this);
 }
 
 void Joint::OnDisabled()

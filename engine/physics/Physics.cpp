@@ -188,7 +188,9 @@ GameObject* RaycastHit::Object() const
 
 // ---- the system ----------------------------------------------------------------
 
-Physics::Physics() : backend(std::make_unique<PhysicsBackend>())
+Physics::Physics()
+    : backend(std::make_unique<PhysicsBackend>()), layerNames(SettingsSlot().layerNames),
+      collisionMask(SettingsSlot().collisionMask)
 {
     btDiscreteDynamicsWorld& w = backend->world;
     w.setGravity(ToBt(SettingsSlot().gravity));
@@ -275,34 +277,73 @@ void Physics::SetQueriesHitTriggers(bool value)
 
 const std::string& Physics::LayerToName(int layer)
 {
-    static const std::string none;
-    return layer >= 0 && layer < 32 ? SettingsSlot().layerNames[layer] : none;
+    return Get().LayerName(layer);
 }
 
 int Physics::NameToLayer(std::string_view name)
 {
-    if (name.empty())
-        return -1;
-    for (int i = 0; i < 32; ++i)
-        if (SettingsSlot().layerNames[i] == name)
-            return i;
-    return -1;
+    return Get().LayerOfName(name);
+}
+
+void Physics::SetLayerName(int layer, std::string_view name)
+{
+    Get().RenameLayer(layer, name);
 }
 
 bool Physics::GetIgnoreLayerCollision(int a, int b)
 {
-    if (a < 0 || a > 31 || b < 0 || b > 31)
-        return false;
-    return !((SettingsSlot().collisionMask[a] >> b) & 1);
+    return Get().LayersIgnored(a, b);
 }
 
 void Physics::IgnoreLayerCollision(int a, int b, bool ignore)
+{
+    Get().IgnoreLayers(a, b, ignore);
+}
+
+int Physics::CollisionMask(int layer)
+{
+    return Get().MaskOf(layer);
+}
+
+const std::string& Physics::LayerName(int layer) const
+{
+    static const std::string none;
+    return layer >= 0 && layer < 32 ? layerNames[layer] : none;
+}
+
+int Physics::LayerOfName(std::string_view name) const
+{
+    if (name.empty())
+        return -1;
+    for (int i = 0; i < 32; ++i)
+        if (layerNames[i] == name)
+            return i;
+    return -1;
+}
+
+void Physics::RenameLayer(int layer, std::string_view name)
+{
+    if (layer < 0 || layer > 31) {
+        Log::Warning("Physics: SetLayerName(%d, '%.*s'): layers are 0..31", layer, int(name.size()), name.data());
+        return;
+    }
+    layerNames[layer] = std::string(name);
+}
+
+bool Physics::LayersIgnored(int a, int b) const
+{
+    if (a < 0 || a > 31 || b < 0 || b > 31)
+        return false;
+    return !((collisionMask[a] >> b) & 1);
+}
+
+void Physics::IgnoreLayers(int a, int b, bool ignore)
 {
     if (a < 0 || a > 31 || b < 0 || b > 31) {
         Log::Warning("Physics: IgnoreLayerCollision(%d, %d): layers are 0..31", a, b);
         return;
     }
-    auto& mask = SettingsSlot().collisionMask;
+    auto& mask = collisionMask;
     if (ignore) {
         mask[a] &= ~(1 << b);
         mask[b] &= ~(1 << a);
@@ -311,26 +352,18 @@ void Physics::IgnoreLayerCollision(int a, int b, bool ignore)
         mask[b] |= 1 << a;
     }
     // Bullet keeps the filter on each broadphase entry: refresh them.
-    if (Physics* p = Find()) {
-        btCollisionObjectArray& list = p->backend->world.getCollisionObjectArray();
-        for (int i = 0; i < list.size(); ++i) {
-            btBroadphaseProxy* proxy = list[i]->getBroadphaseHandle();
-            if (!proxy || proxy->m_collisionFilterMask == 0)
-                continue;  // triggers never take part in the simulation
-            for (int l = 0; l < 32; ++l)
-                if (proxy->m_collisionFilterGroup == (1 << l) && proxy->m_collisionFilterMask != mask[l]) {
-                    proxy->m_collisionFilterMask = mask[l];
-                    // Pairs are filtered when made: drop this entry's so the next step remakes them.
-                    p->backend->broadphase.getOverlappingPairCache()->cleanProxyFromPairs(proxy,
-                                                                                        &p->backend->dispatcher);
-                }
-        }
+    btCollisionObjectArray& list = backend->world.getCollisionObjectArray();
+    for (int i = 0; i < list.size(); ++i) {
+        btBroadphaseProxy* proxy = list[i]->getBroadphaseHandle();
+        if (!proxy || proxy->m_collisionFilterMask == 0)
+            continue;  // triggers never take part in the simulation
+        for (int l = 0; l < 32; ++l)
+            if (proxy->m_collisionFilterGroup == (1 << l) && proxy->m_collisionFilterMask != mask[l]) {
+                proxy->m_collisionFilterMask = mask[l];
+                // Pairs are filtered when made: drop this entry's so the next step remakes them.
+                backend->broadphase.getOverlappingPairCache()->cleanProxyFromPairs(proxy, &backend->dispatcher);
+            }
     }
-}
-
-int Physics::CollisionMask(int layer)
-{
-    return layer >= 0 && layer < 32 ? SettingsSlot().collisionMask[layer] : 0;
 }
 
 // ---- membership -------------------------------------------------------------
@@ -338,7 +371,7 @@ int Physics::CollisionMask(int layer)
 void Physics::AddObject(btCollisionObject& o, int layer, bool trigger)
 {
     const int group = 1 << std::clamp(layer, 0, 31);
-    backend->world.addCollisionObject(&o, trigger ? 0 : group, trigger ? 0 : CollisionMask(layer));
+    backend->world.addCollisionObject(&o, trigger ? 0 : group, trigger ? 0 : MaskOf(layer));
 }
 
 void Physics::RemoveObject(btCollisionObject& o)
@@ -597,7 +630,7 @@ void Physics::Refilter(btCollisionObject& o, int layer)
     if (!proxy || proxy->m_collisionFilterGroup == group || proxy->m_collisionFilterMask == 0)
         return;  // unchanged, or a trigger (never in the simulation)
     proxy->m_collisionFilterGroup = group;
-    proxy->m_collisionFilterMask = CollisionMask(layer);
+    proxy->m_collisionFilterMask = MaskOf(layer);
     backend->broadphase.getOverlappingPairCache()->cleanProxyFromPairs(proxy, &backend->dispatcher);
 }
 
@@ -670,7 +703,7 @@ bool Physics::TriggerPairAllowed(const Collider& trigger, const Collider& other)
     // Two triggers: the pair belongs to one of them only.
     if (other.isTrigger && &other < &trigger)
         return false;
-    return (CollisionMask(trigger.layer) >> other.layer) & 1;
+    return (MaskOf(trigger.layer) >> other.layer) & 1;
 }
 
 namespace
@@ -888,7 +921,7 @@ int Physics::RemovePhysicsBelow(GameObject& root)
     // Joints before the bodies they hold, bodies before their colliders.
     auto rank = [](Component* c) { return dynamic_cast<Joint*>(c) ? 0 : dynamic_cast<Rigidbody*>(c) ? 1 : 2; };
     std::stable_sort(found.begin(), found.end(), [&](Component* a, Component* b) { return rank(a) < rank(b); });
-    World& world = World::Current();
+    World& world = root.GetWorld();
     for (Component* c : found)
         world.Destroy(*c);
     return static_cast<int>(found.size());

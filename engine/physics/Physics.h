@@ -51,6 +51,8 @@ public:
     Physics();
     ~Physics() override;
 
+    // A world's physics (created on first use).
+    static Physics& Of(World& world) { return world.System<Physics>(); }
     // The current world's physics (created on first use).
     static Physics& Get();
     // The current world's physics if it has been created.
@@ -76,13 +78,23 @@ public:
     static bool QueriesHitTriggers();
     static void SetQueriesHitTriggers(bool value);
 
-    // Layers: names from physics.json (empty for unnamed), -1 for an unknown name.
+    // Layers of the current world: names (empty for unnamed) and the collision matrix.
+    // Each world starts from physics.json; a change stays in the world it was made in.
+    // NameToLayer answers -1 for an unknown name.
     static const std::string& LayerToName(int layer);
     static int NameToLayer(std::string_view name);
+    static void SetLayerName(int layer, std::string_view name);
     static bool GetIgnoreLayerCollision(int a, int b);
     static void IgnoreLayerCollision(int a, int b, bool ignore = true);
     // Bit mask of the layers that `layer` collides with.
     static int CollisionMask(int layer);
+    // This world's own answers to the same questions.
+    const std::string& LayerName(int layer) const;
+    int LayerOfName(std::string_view name) const;
+    void RenameLayer(int layer, std::string_view name);
+    bool LayersIgnored(int a, int b) const;
+    void IgnoreLayers(int a, int b, bool ignore);
+    int MaskOf(int layer) const { return layer >= 0 && layer < 32 ? collisionMask[layer] : 0; }
 
     // Brings colliders and kinematic bodies to their objects' current placement now.
     static void SyncTransforms();
@@ -136,6 +148,8 @@ private:
     static void Deliver(Collider& self, Collider& other, bool enter);
 
     std::unique_ptr<PhysicsBackend> backend;
+    std::array<std::string, 32> layerNames;
+    std::array<int, 32> collisionMask;  // bit b of entry a: layers a and b collide
     std::vector<Collider*> statics;    // own-object colliders (static solids and triggers)
     std::vector<Collider*> triggers;
     std::vector<Rigidbody*> bodies;

@@ -37,6 +37,7 @@ struct PhysicsBackend
 // Project-wide physics settings, read once from assets/physics.json.
 struct PhysicsSettings
 {
+    // Where each new world's layers start; a world's own changes stay in its Physics.
     std::array<std::string, 32> layerNames;
     std::array<int, 32> collisionMask;  // bit b of entry a: layers a and b collide
     Vector3 gravity{0.0f, -9.81f, 0.0f};

@@ -20,7 +20,7 @@ Rigidbody::~Rigidbody()
 
 void Rigidbody::OnEnabled()
 {
-    Physics::Get().AddBody(*this);
+    Physics::Of(GetWorld()).AddBody(*this);
 }
 
 void Rigidbody::OnDisabled()
@@ -90,7 +90,7 @@ void Rigidbody::RebuildShape()
     rb->setUserIndex(OBJECT_BODY);
     rb->setUserPointer(this);
     const int layer = Owner().Layer();
-    world.addRigidBody(rb.get(), 1 << layer, Physics::CollisionMask(layer));
+    world.addRigidBody(rb.get(), 1 << layer, physics->MaskOf(layer));
     ApplySettings();
     if (!isKinematic) {
         rb->setLinearVelocity(ToBt(velocity));

@@ -90,7 +90,7 @@ void HumanoidFigure::Build()
     const float s = height / 1.8f;
     Material* materials[3] = {FigureMaterial(skinColor), FigureMaterial(shirtColor), FigureMaterial(pantsColor)};
 
-    World& world = World::Current();
+    World& world = Owner().GetWorld();
     for (int i = 0; i < BONE_COUNT; ++i) {
         const BonePlacement& place = REST_POSE[i];
         GameObject* parent = place.parent < 0 ? &Owner() : bones[static_cast<size_t>(place.parent)];

@@ -11,7 +11,7 @@ RenderSettings& RenderSettings::Current() { return RenderSystem::Current().setti
 
 void RenderEnvironment::Apply()
 {
-    RenderSettings& s = RenderSettings::Current();
+    RenderSettings& s = RenderSystem::Of(GetWorld()).settings;
     s.fog = fog;
     s.fogColor = fogColor;
     s.fogDensity = fogDensity < 0.0f ? 0.0f : fogDensity;
@@ -24,7 +24,7 @@ void RenderEnvironment::Apply()
 int ReflectionProbe::RenderProbe()
 {
     // The snapshot stands for the surroundings: the sky's horizon and the ambient light.
-    const RenderSettings& s = RenderSettings::Current();
+    const RenderSettings& s = RenderSystem::Of(GetWorld()).settings;
     const Material& sky = s.Sky();
     const float exposure = sky.GetFloat(PROP_EXPOSURE);
     const Color horizon = sky.GetColor(PROP_HORIZON_COLOR) * exposure;

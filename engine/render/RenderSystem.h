@@ -107,7 +107,7 @@ private:
 template <class T>
 void RenderMembership::Join(T* self)
 {
-    system = &RenderSystem::Current();
+    system = &RenderSystem::Of(self->GetWorld());
     system->Add(self);
 }
 

@@ -11,6 +11,30 @@ constexpr size_t WARM_SLOTS = 64;
 
 TweenSystem& Current() { return World::Current().System<TweenSystem>(); }
 
+// Live tween systems, so an id finds its own world's tween; main thread only.
+std::vector<TweenSystem*>& LiveSystems()
+{
+    static std::vector<TweenSystem*> systems;
+    return systems;
+}
+uint32_t nextSerial = 1;
+
+// A tween runs in the world of the object it moves, whichever world is current.
+TweenSystem& SystemOf(const Object& target)
+{
+    if (auto* o = dynamic_cast<const GameObject*>(&target))
+        return o->GetWorld().System<TweenSystem>();
+    if (auto* c = dynamic_cast<const Component*>(&target))
+        return c->GetWorld().System<TweenSystem>();
+    return Current();
+}
+
+TweenSystem::Slot* FindSlot(TweenId id)
+{
+    TweenSystem* sys = TweenSystem::Of(id);
+    return sys ? sys->Find(id) : nullptr;
+}
+
 float SafeDuration(float d, const char* what)
 {
     if (!std::isfinite(d) || d < 0.0f) {
@@ -53,15 +77,32 @@ Json FieldTraits<TweenLoop>::Write(const TweenLoop& value, SaveContext&)
     return value == TweenLoop::Yoyo ? "Yoyo" : "Restart";
 }
 
-TweenSystem::TweenSystem()
+TweenSystem::TweenSystem() : serial(nextSerial++)
 {
     slots.reserve(WARM_SLOTS);
     freeSlots.reserve(WARM_SLOTS);
+    LiveSystems().push_back(this);
+}
+
+TweenSystem::~TweenSystem()
+{
+    std::vector<TweenSystem*>& live = LiveSystems();
+    std::erase(live, this);
+}
+
+TweenSystem* TweenSystem::Of(TweenId id)
+{
+    if (!id)
+        return nullptr;
+    for (TweenSystem* s : LiveSystems())
+        if (s->serial == id.system)
+            return s;
+    return nullptr;
 }
 
 TweenSystem::Slot* TweenSystem::Find(TweenId id)
 {
-    if (id.slot == 0 || id.slot > slots.size())
+    if (id.system != serial || id.slot == 0 || id.slot > slots.size())
         return nullptr;
     Slot& s = slots[id.slot - 1];
     return s.active && s.generation == id.generation ? &s : nullptr;
@@ -101,7 +142,7 @@ TweenId TweenSystem::Start(TweenKind kind, Object& target, Vector3 to, float dur
     s.target = &target;
     s.to = to;
     s.duration = duration;
-    s.startFrame = World::Current().Time().frameCount;
+    s.startFrame = GetWorld().Time().frameCount;
     if (kind == TweenKind::PunchScale || kind == TweenKind::PunchRotation) {
         // The start value is taken now, so the punch always returns to it.
         auto& o = static_cast<GameObject&>(target);
@@ -110,7 +151,7 @@ TweenId TweenSystem::Start(TweenKind kind, Object& target, Vector3 to, float dur
         s.captured = true;
     }
     ++activeCount;
-    return {index + 1, generation};
+    return {index + 1, generation, serial};
 }
 
 void TweenSystem::Free(uint32_t index)
@@ -227,7 +268,7 @@ int TweenSystem::KillTweensOf(const Object& target, bool complete)
 
 void TweenSystem::AfterUpdates(float dt)
 {
-    const TimeState& time = World::Current().Time();
+    const TimeState& time = GetWorld().Time();
     // Callbacks may start tweens (and grow the pool): walk by index over the count at entry.
     const size_t count = slots.size();
     for (uint32_t i = 0; i < count; ++i) {
@@ -277,7 +318,7 @@ namespace Tweens
 {
 TweenId PunchScale(GameObject& target, Vector3 strength, float duration, int vibrato, float elasticity)
 {
-    TweenSystem& sys = Current();
+    TweenSystem& sys = SystemOf(target);
     const TweenId id = sys.Start(TweenKind::PunchScale, target, strength, SafeDuration(duration, "punch scale"));
     TweenSystem::Slot* s = sys.Find(id);
     s->vibrato = vibrato;
@@ -287,7 +328,7 @@ TweenId PunchScale(GameObject& target, Vector3 strength, float duration, int vib
 
 TweenId PunchRotation(GameObject& target, Vector3 strength, float duration, int vibrato, float elasticity)
 {
-    TweenSystem& sys = Current();
+    TweenSystem& sys = SystemOf(target);
     const TweenId id = sys.Start(TweenKind::PunchRotation, target, strength, SafeDuration(duration, "punch rotation"));
     TweenSystem::Slot* s = sys.Find(id);
     s->vibrato = vibrato;
@@ -299,7 +340,7 @@ namespace
 {
 TweenId Anchor(UiRect& target, Vector2 to, uint8_t axes, float duration, Ease ease)
 {
-    TweenSystem& sys = Current();
+    TweenSystem& sys = SystemOf(target);
     const TweenId id = sys.Start(TweenKind::AnchorPos, target, {to.x, to.y, 0.0f}, SafeDuration(duration, "anchored move"));
     TweenSystem::Slot* s = sys.Find(id);
     s->axes = axes;
@@ -314,7 +355,7 @@ TweenId AnchorPosY(UiRect& target, float y, float duration, Ease ease) { return 
 
 TweenId Scale(GameObject& target, Vector3 to, float duration, Ease ease)
 {
-    TweenSystem& sys = Current();
+    TweenSystem& sys = SystemOf(target);
     const TweenId id = sys.Start(TweenKind::Scale, target, to, SafeDuration(duration, "scale"));
     sys.Find(id)->ease = ease;
     return id;
@@ -322,7 +363,7 @@ TweenId Scale(GameObject& target, Vector3 to, float duration, Ease ease)
 
 TweenId Fade(CanvasGroup& target, float to, float duration, Ease ease)
 {
-    TweenSystem& sys = Current();
+    TweenSystem& sys = SystemOf(target);
     const TweenId id = sys.Start(TweenKind::Fade, target, {to, 0.0f, 0.0f}, SafeDuration(duration, "fade"));
     sys.Find(id)->ease = ease;
     return id;
@@ -330,13 +371,13 @@ TweenId Fade(CanvasGroup& target, float to, float duration, Ease ease)
 
 void SetDelay(TweenId id, float seconds)
 {
-    if (TweenSystem::Slot* s = Current().Find(id); s && std::isfinite(seconds))
+    if (TweenSystem::Slot* s = FindSlot(id); s && std::isfinite(seconds))
         s->delay = seconds > 0.0f ? seconds : 0.0f;
 }
 
 void SetLoops(TweenId id, int loops, TweenLoop type)
 {
-    if (TweenSystem::Slot* s = Current().Find(id)) {
+    if (TweenSystem::Slot* s = FindSlot(id)) {
         s->loops = loops < 0 ? -1 : (loops == 0 ? 1 : loops);
         s->loopType = type;
     }
@@ -344,13 +385,13 @@ void SetLoops(TweenId id, int loops, TweenLoop type)
 
 void SetUnscaled(TweenId id, bool unscaled)
 {
-    if (TweenSystem::Slot* s = Current().Find(id))
+    if (TweenSystem::Slot* s = FindSlot(id))
         s->unscaled = unscaled;
 }
 
 void SetFrom(TweenId id, Vector3 from)
 {
-    TweenSystem::Slot* s = Current().Find(id);
+    TweenSystem::Slot* s = FindSlot(id);
     if (!s || s->kind == TweenKind::PunchScale || s->kind == TweenKind::PunchRotation)
         return;
     s->from = from;
@@ -359,33 +400,37 @@ void SetFrom(TweenId id, Vector3 from)
 
 void OnComplete(TweenId id, TweenCallback callback, void* context)
 {
-    if (TweenSystem::Slot* s = Current().Find(id)) {
+    if (TweenSystem::Slot* s = FindSlot(id)) {
         s->onComplete = callback;
         s->context = context;
     }
 }
 
-void Kill(TweenId id, bool complete) { Current().Kill(id, complete); }
-void Complete(TweenId id) { Current().Kill(id, true); }
-int KillTweensOf(const Object& target, bool complete) { return Current().KillTweensOf(target, complete); }
+void Kill(TweenId id, bool complete)
+{
+    if (TweenSystem* sys = TweenSystem::Of(id))
+        sys->Kill(id, complete);
+}
+void Complete(TweenId id) { Kill(id, true); }
+int KillTweensOf(const Object& target, bool complete) { return SystemOf(target).KillTweensOf(target, complete); }
 
 void Pause(TweenId id)
 {
-    if (TweenSystem::Slot* s = Current().Find(id))
+    if (TweenSystem::Slot* s = FindSlot(id))
         s->paused = true;
 }
 
 void Play(TweenId id)
 {
-    if (TweenSystem::Slot* s = Current().Find(id))
+    if (TweenSystem::Slot* s = FindSlot(id))
         s->paused = false;
 }
 
-bool IsActive(TweenId id) { return Current().Find(id) != nullptr; }
+bool IsActive(TweenId id) { return FindSlot(id) != nullptr; }
 
 bool IsPlaying(TweenId id)
 {
-    const TweenSystem::Slot* s = Current().Find(id);
+    const TweenSystem::Slot* s = FindSlot(id);
     return s && !s->paused;
 }
 

@@ -17,6 +17,7 @@ struct TweenId
 {
     uint32_t slot = 0;  // 0: none
     uint32_t generation = 0;
+    uint32_t system = 0;  // which world's tween system made it
     explicit operator bool() const { return slot != 0; }
     bool operator==(const TweenId&) const = default;
 };
@@ -77,11 +78,18 @@ enum class TweenKind : uint8_t
     PunchScale, PunchRotation, AnchorPos, Scale, Fade,
 };
 
-// The world's tween slots; Tweens:: works on the current world's.
+// The world's tween slots. Tweens:: starts a tween in its target's world and finds a
+// running one through its id, whichever world is current.
 class TweenSystem : public WorldSystem
 {
 public:
     TweenSystem();
+    ~TweenSystem() override;
+    TweenSystem(const TweenSystem&) = delete;
+    TweenSystem& operator=(const TweenSystem&) = delete;
+
+    // The live system that made `id`, or nullptr once its world has ended.
+    static TweenSystem* Of(TweenId id);
 
     struct Slot
     {
@@ -124,6 +132,7 @@ private:
     std::vector<Slot> slots;
     std::vector<uint32_t> freeSlots;
     int activeCount = 0;
+    uint32_t serial = 0;
 };
 
 // The offset of a punch at progress 0..1 (zero at both ends).

@@ -133,14 +133,11 @@ void UiTween::OnEnabled()
 
 void UiTween::OnDisabled()
 {
-    if (!World::CurrentOrNull())
-        return;
     resumeOnEnable = Tweens::IsPlaying(id);
     Tweens::Pause(id);
 }
 
 void UiTween::OnDestroyed()
 {
-    if (World::CurrentOrNull())
-        Tweens::Kill(id);
+    Tweens::Kill(id);
 }

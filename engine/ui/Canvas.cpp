@@ -21,14 +21,13 @@ void Canvas::OnAlive()
 
 void Canvas::OnEnabled()
 {
-    UiSystem::Of(World::Current()).AddCanvas(*this);
+    UiSystem::Of(GetWorld()).AddCanvas(*this);
 }
 
 void Canvas::OnDisabled()
 {
-    if (World* w = World::CurrentOrNull())
-        if (UiSystem* ui = w->FindSystem<UiSystem>())
-            ui->RemoveCanvas(*this);
+    if (UiSystem* ui = GetWorld().FindSystem<UiSystem>())
+        ui->RemoveCanvas(*this);
 }
 
 void Canvas::OnDestroyed()

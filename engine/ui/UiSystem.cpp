@@ -50,8 +50,7 @@ UiSystem::UiSystem()
     sorted.reserve(8);
     drawList.reserve(256);
     // A scene of nothing but UI still needs the frame drawn for the overlay to show.
-    if (World* w = World::CurrentOrNull())
-        w->System<RenderSystem>();
+    GetWorld().System<RenderSystem>();
     Overlay::Add(&DrawUiOverlay, this, UI_OVERLAY_ORDER);
     // A click on a button is the button's, not the gun's.
     Input::SetPointerCaptureQuery(

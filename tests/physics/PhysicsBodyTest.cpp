@@ -184,8 +184,8 @@ TEST_F(PhysicsTest, IgnoredLayerPairsPassThroughEachOther)
     };
     for (const Case& c : {Case{false, true}, Case{true, false}}) {
         SCOPED_TRACE(c.ignore);
-        Physics::IgnoreLayerCollision(12, 13, c.ignore);
         HeadlessWorld w(1.0f / 50.0f);
+        Physics::IgnoreLayerCollision(12, 13, c.ignore);  // the matrix is the new world's own
         AddBox(w, "Slab", {0, -0.5f, 0}, {10, 1, 10}, 13);
         Rigidbody& body = AddBody(w, "Ball", {0, 1, 0}, false);
         body.Owner().SetLayer(12);  // after joining: the next step picks the layer up

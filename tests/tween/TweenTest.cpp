@@ -230,3 +230,30 @@ TEST_F(Tweening, CutSceneReadsItsDurationAndFinishes)
     Frame(200);
     EXPECT_EQ(Find<ClickCounter>("Done").clicks, 1);
 }
+
+// Two worlds at once (a test beside the game, a preview scene): a tween lives in its
+// target's world, and its id reaches it whichever world is current.
+TEST_F(Tweening, ATweenBelongsToItsTargetsWorld)
+{
+    GameObject& a = Thing();
+    const TweenId first = Tweens::Scale(a, {2, 2, 2}, 1.0f);
+    {
+        HeadlessWorld other;  // current from here on
+        GameObject& b = other.CreateObject("Other");
+        const TweenId second = Tweens::Scale(b, {3, 3, 3}, 1.0f);
+        const TweenId early = Tweens::Scale(a, {4, 4, 4}, 0.5f);  // replaces `first`
+        EXPECT_FALSE(Tweens::IsActive(first));
+        EXPECT_TRUE(Tweens::IsActive(early));
+        EXPECT_TRUE(Tweens::IsActive(second));
+        EXPECT_FALSE(early == second);  // same slot number in each world, still apart
+        world.Step(31);  // only a's world moves on
+        EXPECT_EQ(a.LocalScale(), Vector3(4, 4, 4));
+        EXPECT_EQ(b.LocalScale(), Vector3(1, 1, 1));
+        Tweens::Kill(second);
+        EXPECT_FALSE(Tweens::IsActive(second));
+    }
+    const TweenId late = Tweens::Scale(a, {1, 1, 1}, 1.0f);
+    EXPECT_TRUE(Tweens::IsActive(late));
+    Tweens::Kill(late, true);
+    EXPECT_EQ(a.LocalScale(), Vector3(1, 1, 1));
+}
