@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+python3 scripts/check-layers.py
 build=build/debug
 if [ "${STREETPAINT_SANITIZE:-0}" = "1" ]; then
   build=build/sanitize

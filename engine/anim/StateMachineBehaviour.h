@@ -10,7 +10,7 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/core/Serialization.h"
+#include "engine/core/TypeRegistry.h"
 
 class Animator;
 

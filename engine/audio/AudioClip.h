@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/Serialization.h"
+#include "engine/core/TypeRegistry.h"
 
 class AudioClip
 {

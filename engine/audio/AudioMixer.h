@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/Serialization.h"
+#include "engine/core/TypeRegistry.h"
 
 class AudioMixer;
 

@@ -1,6 +1,7 @@
 #include "engine/core/EventList.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Serialization.h"
 
 static const uint64_t SET_ACTIVE = HashName("SetActive");
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/core/Object.h"
-#include "engine/core/Serialization.h"
+#include "engine/core/TypeRegistry.h"
 
 class EventList
 {

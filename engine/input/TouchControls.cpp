@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/core/GameObject.h"
+#include "engine/core/Serialization.h"
+
 namespace
 {
 Touches::Finger fingers[Touches::MAX_FINGERS];

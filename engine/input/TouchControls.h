@@ -6,9 +6,10 @@
 
 #include <string>
 
-#include "engine/core/Engine.h"
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
 #include "engine/input/Input.h"
-#include "engine/ui/PointerEvents.h"
+#include "engine/input/PointerEvents.h"
 
 // Fingers on a touch screen, fed by the window (the mouse comes through Input). The UI
 // routes each finger like a pointer, so touch controls and buttons take them.

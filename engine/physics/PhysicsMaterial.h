@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/Serialization.h"
+#include "engine/core/TypeRegistry.h"
 
 struct PhysicsMaterial
 {

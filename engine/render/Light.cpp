@@ -1,6 +1,7 @@
 #include "engine/render/Light.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Serialization.h"
 #include "engine/render/RenderSystem.h"
 
 Vector3 Light::Direction() const { return Owner().Forward(); }

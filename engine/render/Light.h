@@ -4,7 +4,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/core/Serialization.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/render/RenderMembership.h"
 
 enum class LightType

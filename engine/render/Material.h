@@ -11,7 +11,7 @@
 
 #include "engine/core/Ids.h"
 #include "engine/core/Math.h"
-#include "engine/core/Serialization.h"
+#include "engine/core/TypeRegistry.h"
 
 class Texture;
 

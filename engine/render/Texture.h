@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
-#include "engine/core/Serialization.h"
+#include "engine/core/TypeRegistry.h"
 
 class Texture
 {

@@ -2,6 +2,11 @@
 
 #include <cmath>
 
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
+
 
 void CutScene::OnAlive()
 {

@@ -2,7 +2,8 @@
 // A stand-in for an authored cut-scene: it has a length read from scene data, plays for
 // that long and then calls onFinished. The mission reads its duration to time the start.
 
-#include "engine/core/Engine.h"
+#include "engine/core/Component.h"
+#include "engine/core/EventList.h"
 
 class CutScene : public Component
 {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/core/Serialization.h"
+
 namespace
 {
 const char* const EASE_NAMES[] = {"Linear", "InQuad", "OutQuad", "InOutQuad", "InCubic", "OutCubic",

@@ -1,7 +1,7 @@
 #pragma once
 // Easing curves for tweens: progress 0..1 in, eased progress out (0 at 0, 1 at 1).
 
-#include "engine/core/Serialization.h"
+#include "engine/core/TypeRegistry.h"
 
 enum class Ease
 {

@@ -1,5 +1,6 @@
 #include "engine/tween/TweenTypes.h"
 
+#include "engine/core/Serialization.h"
 #include "engine/tween/CutScene.h"
 #include "engine/tween/UiTween.h"
 

@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/Engine.h"
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/core/World.h"
 #include "engine/tween/Ease.h"
 
 class UiRect;

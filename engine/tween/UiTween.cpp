@@ -1,5 +1,8 @@
 #include "engine/tween/UiTween.h"
 
+#include "engine/core/GameObject.h"
+#include "engine/core/Serialization.h"
+#include "engine/core/World.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/UiRect.h"
 

@@ -3,7 +3,9 @@
 // Play starts it (or resumes it when paused), Pause holds it where it is. A fresh start
 // begins from the value the object had when the tween first played.
 
-#include "engine/core/Engine.h"
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/tween/Tweens.h"
 
 enum class UiTweenKind

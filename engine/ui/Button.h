@@ -2,8 +2,10 @@
 // A clickable element: a press on it and a release over it call onClick. Calls bound in
 // scene data stay when code removes its listeners (onClick.RemoveAllListeners()).
 
-#include "engine/core/Engine.h"
-#include "engine/ui/PointerEvents.h"
+#include "engine/core/Component.h"
+#include "engine/core/EventList.h"
+#include "engine/core/Math.h"
+#include "engine/input/PointerEvents.h"
 
 class Graphic;
 

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "engine/core/GameObject.h"
+#include "engine/core/Serialization.h"
+#include "engine/core/World.h"
 #include "engine/ui/UiRect.h"
 #include "engine/ui/UiSystem.h"
 

@@ -2,7 +2,9 @@
 // A screen overlay that holds UI elements: its rectangle covers the screen, scaled by
 // the canvas scaler on the same object. Canvases draw by ascending sort order.
 
-#include "engine/core/Engine.h"
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/TypeRegistry.h"
 
 class UiRect;
 class CanvasScaler;

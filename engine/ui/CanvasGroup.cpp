@@ -1,5 +1,7 @@
 #include "engine/ui/CanvasGroup.h"
 
+#include "engine/core/GameObject.h"
+
 namespace
 {
 // Walks the enabled groups from `object` upwards; stops after one that ignores its parents.

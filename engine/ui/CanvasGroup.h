@@ -2,7 +2,7 @@
 // A group over a UI subtree: its opacity multiplies down into every element below it,
 // and it can make the buttons below it unclickable or let the pointer pass through.
 
-#include "engine/core/Engine.h"
+#include "engine/core/Component.h"
 
 class CanvasGroup : public Component
 {

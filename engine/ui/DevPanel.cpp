@@ -5,7 +5,8 @@
 
 #include <vector>
 
-#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/render/Overlay.h"
 #include "engine/ui/UiDrawer.h"

@@ -2,7 +2,8 @@
 // Base of UI elements that draw something (images and texts): a colour and whether
 // the element catches the pointer.
 
-#include "engine/core/Engine.h"
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
 
 class UiRect;
 

@@ -1,5 +1,7 @@
 #include "engine/ui/Image.h"
 
+#include "engine/core/Serialization.h"
+
 namespace
 {
 const char* const FILLS[] = {"None", "Horizontal", "Vertical"};

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "engine/core/TypeRegistry.h"
 #include "engine/ui/Graphic.h"
 
 enum class ImageFill

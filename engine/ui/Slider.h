@@ -2,8 +2,9 @@
 // A bar with a value between a minimum and a maximum (health bars, settings, a gun's damage and rate bars).
 // The fill rectangle's right anchor follows the value; dragging sets it when interactable.
 
-#include "engine/core/Engine.h"
-#include "engine/ui/PointerEvents.h"
+#include "engine/core/Component.h"
+#include "engine/core/EventList.h"
+#include "engine/input/PointerEvents.h"
 
 class UiRect;
 

@@ -1,5 +1,7 @@
 #include "engine/ui/Text.h"
 
+#include "engine/core/Serialization.h"
+
 namespace
 {
 const char* const ALIGNMENTS[] = {"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter",

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/TypeRegistry.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RichText.h"
 

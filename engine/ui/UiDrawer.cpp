@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Assets.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/render/GlProgram.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Button.h"

@@ -1,5 +1,7 @@
 #include "engine/ui/UiRect.h"
 
+#include "engine/core/GameObject.h"
+#include "engine/core/Serialization.h"
 #include "engine/ui/Canvas.h"
 
 bool FieldTraits<UiAnchoredPosition>::Read(const Json& v, UiAnchoredPosition& out, LoadContext& ctx)

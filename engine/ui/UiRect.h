@@ -4,7 +4,9 @@
 // object's own local scale and rotation; its local position is the pivot's position
 // relative to the parent's pivot, kept in step with the anchored position.
 
-#include "engine/core/Engine.h"
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/TypeRegistry.h"
 
 class UiRect;
 class Canvas;

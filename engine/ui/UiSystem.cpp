@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/TouchControls.h"
 #include "engine/ui/Canvas.h"

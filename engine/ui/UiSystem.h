@@ -5,8 +5,10 @@
 
 #include <vector>
 
-#include "engine/core/Engine.h"
-#include "engine/ui/PointerEvents.h"
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+#include "engine/core/World.h"
+#include "engine/input/PointerEvents.h"
 
 class Canvas;
 class Graphic;

@@ -1,5 +1,6 @@
 #include "engine/ui/UiTypes.h"
 
+#include "engine/core/Serialization.h"
 #include "engine/input/TouchControls.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"

@@ -1,7 +1,7 @@
 #pragma once
 // What the UI's pointer routing tells the element it hit: presses, drags, releases and
-// clicks, for the mouse and for each finger. Header only, so that input sources such
-// as the touch-control kit can take pointer events without linking the UI library.
+// clicks, for the mouse and for each finger. Kept with input, below the UI, so that the
+// touch-control kit takes pointer events while the UI routes them without a cycle.
 
 #include "engine/core/Math.h"
 
