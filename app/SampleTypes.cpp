@@ -35,7 +35,7 @@ protected:
 class Pinger : public Component
 {
 public:
-    GameObject* target = nullptr;
+    Handle<GameObject> target;
     float runTime = 3.0f;       // game seconds until Finish
     float spinSpeed = 90.0f;    // degrees per second
     int sent = 0;
@@ -68,8 +68,8 @@ private:
         for (;;) {
             co_await Wait::Seconds(1.0f);
             ++sent;
-            if (target)
-                target->SendMessage(MSG_ON_PING, sent);
+            if (GameObject* t = target.Get())
+                t->SendMessage(MSG_ON_PING, sent);
         }
     }
 };

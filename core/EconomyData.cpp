@@ -28,7 +28,7 @@ void EconomyData::AfterUpdate(float)
     if (!handler)
         return;
     const StringIntDictionary& wallet = handler->data.playerData.playerDataDic;
-    Show(cashText, wallet, "balance");
-    Show(brickText, wallet, "brick");
-    Show(scrapMetal, wallet, "metal");
+    Show(cashText.Get(), wallet, "balance");
+    Show(brickText.Get(), wallet, "brick");
+    Show(scrapMetal.Get(), wallet, "metal");
 }

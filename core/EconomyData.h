@@ -2,15 +2,16 @@
 // Mirrors wallet entries into texts on screens that show money; each text is optional.
 
 #include "engine/core/Component.h"
+#include "engine/core/Object.h"
 
 class Text;
 
 class EconomyData : public Component
 {
 public:
-    Text* cashText = nullptr;    // wallet "balance"
-    Text* brickText = nullptr;   // wallet "brick"
-    Text* scrapMetal = nullptr;  // wallet "metal"
+    Handle<Text> cashText;    // wallet "balance"
+    Handle<Text> brickText;   // wallet "brick"
+    Handle<Text> scrapMetal;  // wallet "metal"
 
 protected:
     void AfterUpdate(float dt) override;

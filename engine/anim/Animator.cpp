@@ -138,13 +138,13 @@ void Animator::Rebind()
         GameObject* bone = FindNamed(Owner(), HumanBoneName(static_cast<HumanBone>(b)));
         if (bone == &Owner())
             bone = nullptr;
-        bones[b] = bone;
         boneHandles[b] = bone;
         restRotation[b] = bone ? bone->LocalRotation() : Quaternion::Identity();
         if (bone)
             boundMask |= 1u << b;
     }
-    restHips = bones[0] ? bones[0]->LocalPosition() : Vector3{};
+    const GameObject* hips = boneHandles[0].Get();
+    restHips = hips ? hips->LocalPosition() : Vector3{};
     bound = true;
 }
 

@@ -186,7 +186,6 @@ private:
 
     bool bound = false;
     bool evaluatedOnce = false;
-    GameObject* bones[HUMAN_BONE_COUNT] = {};
     Handle<GameObject> boneHandles[HUMAN_BONE_COUNT];
     Quaternion restRotation[HUMAN_BONE_COUNT];
     Vector3 restHips;

@@ -25,13 +25,14 @@ void LocomotionFeed::OnEnabled()
 void LocomotionFeed::Update(float dt)
 {
     const Vector3 now = Owner().Position();
-    if (!animator || !(dt > 0.0f) || !(fullSpeed > 0.0f)) {
+    Animator* target = animator.Get();
+    if (!target || !(dt > 0.0f) || !(fullSpeed > 0.0f)) {
         lastPosition = now;
         return;
     }
     Vector3 local = Owner().InverseTransformDirection((now - lastPosition) / dt) / fullSpeed;
     lastPosition = now;
     local = Vector3::ClampMagnitude({local.x, 0.0f, local.z}, 1.0f);
-    animator->SetFloat(H_HORIZONTAL, local.x, dampTime, dt);
-    animator->SetFloat(H_VERTICAL, local.z, dampTime, dt);
+    target->SetFloat(H_HORIZONTAL, local.x, dampTime, dt);
+    target->SetFloat(H_VERTICAL, local.z, dampTime, dt);
 }

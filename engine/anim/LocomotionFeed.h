@@ -5,6 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/Object.h"
 
 class Animator;
 
@@ -20,6 +21,6 @@ protected:
     void Update(float dt) override;
 
 private:
-    Animator* animator = nullptr;
+    Handle<Animator> animator;  // found in OnAlive; the Animator may be removed first
     Vector3 lastPosition;
 };

@@ -35,12 +35,19 @@ int LiveCount();
 } // namespace LiveTable
 
 // Weak reference: Get() yields the target while it lives, and nullptr once destroyed.
+// T may be an interface that components implement; its target must still be an Object.
 template <class T>
 class Handle
 {
 public:
     Handle() = default;
     Handle(T* target) { Set(target); }
+    template <class U>
+        requires std::is_convertible_v<U*, T*>
+    Handle(const Handle<U>& other)
+    {
+        Set(other.Get());
+    }
     Handle& operator=(T* target)
     {
         Set(target);
@@ -50,18 +57,46 @@ public:
     T* Get() const { return ptr && LiveTable::Alive(slot, generation) ? ptr : nullptr; }
     T* operator->() const { return Get(); }
     explicit operator bool() const { return Get() != nullptr; }
+    // Two handles are equal when they hold the same living target (dead ones all equal null).
     bool operator==(const T* other) const { return Get() == other; }
+    template <class U>
+    bool operator==(const Handle<U>& other) const
+    {
+        return Get() == other.Get();
+    }
+    // Was given a target that has since been destroyed (a field set in data whose target died).
+    bool Expired() const { return ptr && !LiveTable::Alive(slot, generation); }
+    // Refers to exactly this object, alive or not: for bookkeeping while the target is torn down.
+    bool Holds(const T* target) const
+    {
+        const Object* o = target ? AsObject(target) : nullptr;
+        return o && ptr == target && slot == o->Slot() && generation == o->Generation();
+    }
     void Reset() { ptr = nullptr; }
 
 private:
     void Set(T* target)
     {
         ptr = target;
-        if (target) {
-            const Object* o = target;
+        slot = 0;
+        generation = 0;
+        if (!target)
+            return;
+        if (const Object* o = AsObject(target)) {
             slot = o->Slot();
             generation = o->Generation();
+        } else {
+            // Not a scene object: nothing could ever tell its death, so hold nothing.
+            ptr = nullptr;
         }
+    }
+
+    static const Object* AsObject(const T* target)
+    {
+        if constexpr (std::is_base_of_v<Object, T>)
+            return target;
+        else
+            return dynamic_cast<const Object*>(target);
     }
 
     T* ptr = nullptr;

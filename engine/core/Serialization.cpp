@@ -362,19 +362,6 @@ Json FieldTraits<Color>::Write(const Color& value, SaveContext&)
     return Json::array({value.r, value.g, value.b, value.a});
 }
 
-bool FieldTraits<GameObject*>::Read(const Json& v, GameObject*& out, LoadContext& ctx)
-{
-    out = nullptr;
-    if (v.is_null())
-        return true;
-    GameObject** slot = &out;
-    LoadContext* context = &ctx;
-    const Json node = v;
-    ctx.Defer([slot, context, node] { context->ResolveObject(node, *slot); });
-    return true;
-}
-Json FieldTraits<GameObject*>::Write(GameObject* const& value, SaveContext& ctx) { return ctx.Reference(value); }
-
 bool FieldTraits<std::vector<bool>>::Read(const Json& v, std::vector<bool>& out, LoadContext& ctx)
 {
     if (!v.is_array())

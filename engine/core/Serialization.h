@@ -126,7 +126,6 @@ STREETPAINT_FIELD_TRAITS(Vector2)
 STREETPAINT_FIELD_TRAITS(Vector3)
 STREETPAINT_FIELD_TRAITS(Quaternion)
 STREETPAINT_FIELD_TRAITS(Color)
-STREETPAINT_FIELD_TRAITS(GameObject*)
 
 template <class U>
 struct FieldTraits<std::vector<U>>
@@ -187,28 +186,42 @@ struct FieldTraits<std::array<U, N>>
     }
 };
 
-// References to components (or to interfaces that components implement).
+// Scene references are held by Handle<T> (below): a raw pointer to an object or a
+// component dangles once its target is destroyed. Assets that outlive the scene
+// (clips, materials, textures, mixer groups) specialise FieldTraits<Asset*> themselves.
 template <class T>
 struct FieldTraits<T*>
 {
-    static bool Read(const Json& v, T*& out, LoadContext& ctx)
+    static_assert(!std::is_base_of_v<Object, T>,
+                  "a field that refers to a scene object or component must be a Handle<T>, not a raw pointer");
+    static_assert(std::is_base_of_v<Object, T>,
+                  "no FieldTraits for this pointer type: hold a scene reference (also to an interface) as a "
+                  "Handle<T>, or specialise FieldTraits for an asset type");
+};
+
+// References to objects, components, or interfaces that components implement.
+template <class T>
+struct FieldTraits<Handle<T>>
+{
+    static bool Read(const Json& v, Handle<T>& out, LoadContext& ctx)
     {
-        out = nullptr;
+        out.Reset();
         if (v.is_null())
             return true;
-        T** slot = &out;
+        Handle<T>* slot = &out;
         LoadContext* context = &ctx;
         const Json node = v;
         const std::string where = ctx.Where();
         // Targets may appear later in the file: resolve once everything exists.
         ctx.Defer([slot, context, node, where] {
-            Object* target = nullptr;
-            const std::string saved = context->field;
-            if (!context->ResolveComponent(node, target))
-                return;
             if constexpr (std::is_same_v<T, GameObject>) {
-                *slot = dynamic_cast<GameObject*>(target);
+                GameObject* object = nullptr;
+                if (context->ResolveObject(node, object))
+                    *slot = object;
             } else {
+                Object* target = nullptr;
+                if (!context->ResolveComponent(node, target))
+                    return;
                 T* typed = dynamic_cast<T*>(target);
                 if (!typed)
                     if (auto* obj = dynamic_cast<GameObject*>(target))
@@ -223,39 +236,13 @@ struct FieldTraits<T*>
         });
         return true;
     }
-    static Json Write(T* const& value, SaveContext& ctx)
+    static Json Write(const Handle<T>& value, SaveContext& ctx)
     {
+        // Get() is null once the target died, so the writer never touches freed memory.
+        const T* target = value.Get();
         if constexpr (std::is_base_of_v<Object, T>)
-            return ctx.Reference(value);
+            return ctx.Reference(target);
         else
-            return ctx.Reference(dynamic_cast<const Object*>(value));
+            return ctx.Reference(dynamic_cast<const Object*>(target));
     }
-};
-
-template <class T>
-struct FieldTraits<Handle<T>>
-{
-    static bool Read(const Json& v, Handle<T>& out, LoadContext& ctx)
-    {
-        out.Reset();
-        if (v.is_null())
-            return true;
-        Handle<T>* slot = &out;
-        LoadContext* context = &ctx;
-        const Json node = v;
-        ctx.Defer([slot, context, node] {
-            T* raw = nullptr;
-            Object* target = nullptr;
-            if (!context->ResolveComponent(node, target))
-                return;
-            raw = dynamic_cast<T*>(target);
-            if constexpr (!std::is_same_v<T, GameObject>)
-                if (!raw)
-                    if (auto* obj = dynamic_cast<GameObject*>(target))
-                        raw = obj->GetComponent<T>();
-            *slot = raw;
-        });
-        return true;
-    }
-    static Json Write(const Handle<T>& value, SaveContext& ctx) { return ctx.Reference(value.Get()); }
 };

@@ -4,6 +4,7 @@
 // receivers, delayed calls and scene-bound event calls), registered once per type.
 
 #include <any>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -187,6 +188,28 @@ struct ArgTraits<std::string_view>
 };
 
 std::string DemangledName(const char* mangled);
+
+// A raw pointer to an Object-derived type, alone or in a list or array.
+template <class F>
+struct IsRawSceneReference : std::false_type
+{
+};
+template <class U>
+struct IsRawSceneReference<U*> : std::is_base_of<Object, std::remove_cv_t<U>>
+{
+};
+template <class U, class A>
+struct IsRawSceneReference<std::vector<U, A>> : IsRawSceneReference<U>
+{
+};
+template <class U, size_t N>
+struct IsRawSceneReference<std::array<U, N>> : IsRawSceneReference<U>
+{
+};
+template <class U, size_t N>
+struct IsRawSceneReference<U[N]> : IsRawSceneReference<U>
+{
+};
 } // namespace detail
 
 template <class T>
@@ -199,6 +222,9 @@ public:
     TypeBuilder& Field(const char* name, F C::*member)
     {
         static_assert(std::is_base_of_v<C, T>, "field of another class");
+        static_assert(!detail::IsRawSceneReference<F>::value,
+                      "a field that refers to a scene object or component must be a Handle<T> (or a "
+                      "std::vector<Handle<T>>): a raw pointer dangles once its target is destroyed");
         FieldInfo f;
         f.name = name;
         f.read = [member](void* self, const Json& value, LoadContext& ctx) {

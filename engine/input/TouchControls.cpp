@@ -89,8 +89,8 @@ void TouchStick::Track(const PointerEvent& e)
     }
     if (value.Magnitude() < deadZone)
         value = {};
-    if (knob)
-        knob->SetLocalPosition({centre.x + offset.x, centre.y + offset.y, knob->LocalPosition().z});
+    if (GameObject* k = knob.Get())
+        k->SetLocalPosition({centre.x + offset.x, centre.y + offset.y, k->LocalPosition().z});
     Input::Feed::SetAxis(horizontalAxis, value.x);
     Input::Feed::SetAxis(verticalAxis, value.y);
 }
@@ -101,9 +101,9 @@ void TouchStick::OnPointerDrag(const PointerEvent& e) { Track(e); }
 void TouchStick::OnPointerUp(const PointerEvent& e)
 {
     value = {};
-    if (knob) {
+    if (GameObject* k = knob.Get()) {
         const Vector2 centre = (e.rectMin + e.rectMax) * 0.5f;
-        knob->SetLocalPosition({centre.x, centre.y, knob->LocalPosition().z});
+        k->SetLocalPosition({centre.x, centre.y, k->LocalPosition().z});
     }
 }
 

@@ -61,7 +61,7 @@ public:
     std::string verticalAxis = "Vertical";
     float radius = 0.0f;     // canvas units; 0: half the rectangle's smaller side
     float deadZone = 0.1f;   // 0..1 of the radius read as centred
-    GameObject* knob = nullptr;
+    Handle<GameObject> knob;
 
     Vector2 Value() const { return value; }
 

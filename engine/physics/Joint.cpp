@@ -56,17 +56,21 @@ void Joint::Connect()
     Rigidbody* own = Owner().GetComponent<Rigidbody>();
     if (!own || !own->inWorld || !own->rb)
         return;  // waits for its body
-    if (connectedBody && (!connectedBody->IsAlive() || !connectedBody->inWorld || !connectedBody->rb))
+    Rigidbody* other = connectedBody.Get();
+    // A destroyed connected body must not turn the joint into one held by the world.
+    if (connectedBody.Expired())
         return;
-    if (connectedBody == own) {
+    if (other && (!other->inWorld || !other->rb))
+        return;
+    if (other == own) {
         Log::WarningOnce(this, "%s on '%s' is connected to its own body; ignored", TypeName(), Owner().Name().c_str());
         return;
     }
-    constraint = Build(*own, connectedBody);
+    constraint = Build(*own, other);
     if (!constraint)
         return;
     builtOwn = own;
-    builtOther = connectedBody;
+    builtOther = other;
     physics->BulletWorld().addConstraint(constraint.get(), !enableCollision);
 }
 
@@ -77,11 +81,12 @@ void Joint::Disconnect()
     if (physics)
         physics->BulletWorld().removeConstraint(constraint.get());
     // A body held still by the joint may be asleep: let it feel the change.
-    for (Rigidbody* b : {builtOwn, builtOther})
+    for (Rigidbody* b : {builtOwn.Get(), builtOther.Get()})
         if (b && b->rb)
             b->rb->activate(true);
     constraint.reset();
-    builtOwn = builtOther = nullptr;
+    builtOwn.Reset();
+    builtOther.Reset();
 }
 
 std::unique_ptr<btTypedConstraint> CharacterJoint::Build(Rigidbody& own, Rigidbody* other)

@@ -7,6 +7,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/Object.h"
 
 class btTypedConstraint;
 class Physics;
@@ -18,7 +19,7 @@ public:
     Joint();
     ~Joint() override;
 
-    Rigidbody* connectedBody = nullptr;
+    Handle<Rigidbody> connectedBody;  // the world when unset; once its body is destroyed the joint lets go
     Vector3 anchor;                 // in this object's local space
     Vector3 axis{1, 0, 0};          // main (twist or hinge) axis, local
     bool enableCollision = false;   // the two bodies collide with each other
@@ -37,8 +38,8 @@ private:
     void Disconnect();
 
     std::unique_ptr<btTypedConstraint> constraint;
-    Rigidbody* builtOwn = nullptr;
-    Rigidbody* builtOther = nullptr;
+    Handle<Rigidbody> builtOwn;
+    Handle<Rigidbody> builtOther;
     Physics* physics = nullptr;
 };
 

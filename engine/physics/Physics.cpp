@@ -523,7 +523,7 @@ void Physics::RemoveBody(Rigidbody& b)
     if (!b.inWorld)
         return;
     for (Joint* j : joints)
-        if (j->builtOwn == &b || j->builtOther == &b)
+        if (j->builtOwn.Holds(&b) || j->builtOther.Holds(&b))
             j->Disconnect();
     if (b.rb)
         backend->world.removeRigidBody(b.rb.get());
@@ -562,7 +562,7 @@ void Physics::Forget(Collider& c)
 void Physics::Forget(Rigidbody& b)
 {
     for (Joint* j : joints)
-        if (j->builtOwn == &b || j->builtOther == &b)
+        if (j->builtOwn.Holds(&b) || j->builtOther.Holds(&b))
             j->Disconnect();
     if (b.rb)
         backend->world.removeRigidBody(b.rb.get());

@@ -59,7 +59,7 @@ GameObject* HumanoidFigure::Bone(std::string_view name) const
 {
     for (int i = 0; i < BONE_COUNT; ++i)
         if (name == BONE_NAMES[static_cast<size_t>(i)])
-            return bones[static_cast<size_t>(i)];
+            return bones[static_cast<size_t>(i)].Get();
     return nullptr;
 }
 
@@ -74,7 +74,7 @@ void HumanoidFigure::Build()
         // Made earlier (or by scene data): find the bones by name below the hips.
         bones[0] = hips;
         for (int i = 1; i < BONE_COUNT; ++i) {
-            GameObject* parent = bones[static_cast<size_t>(REST_POSE[i].parent)];
+            GameObject* parent = bones[static_cast<size_t>(REST_POSE[i].parent)].Get();
             bones[static_cast<size_t>(i)] = parent ? parent->FindChild(BONE_NAMES[static_cast<size_t>(i)]) : nullptr;
             if (!bones[static_cast<size_t>(i)])
                 Log::Warning("HumanoidFigure on '%s': bone '%s' is missing", Owner().Name().c_str(),
@@ -93,7 +93,7 @@ void HumanoidFigure::Build()
     World& world = Owner().GetWorld();
     for (int i = 0; i < BONE_COUNT; ++i) {
         const BonePlacement& place = REST_POSE[i];
-        GameObject* parent = place.parent < 0 ? &Owner() : bones[static_cast<size_t>(place.parent)];
+        GameObject* parent = place.parent < 0 ? &Owner() : bones[static_cast<size_t>(place.parent)].Get();
         GameObject& bone = world.CreateObject(BONE_NAMES[static_cast<size_t>(i)], parent);
         bone.SetLayer(Owner().Layer());
         bone.SetLocalPosition(place.joint * s);

@@ -28,15 +28,15 @@ public:
 
     // A bone by name ("Hips", "Head", ...), or nullptr.
     GameObject* Bone(std::string_view name) const;
-    GameObject* Hips() const { return bones[0]; }
-    GameObject* Head() const { return bones[2]; }
+    GameObject* Hips() const { return bones[0].Get(); }
+    GameObject* Head() const { return bones[2].Get(); }
     void Build();
 
 protected:
     void OnAlive() override;
 
 private:
-    std::array<GameObject*, BONE_COUNT> bones{};
+    std::array<Handle<GameObject>, BONE_COUNT> bones{};  // a bone may be destroyed on its own
 };
 
 // Walks its object round a circle, facing the way it goes (for the viewer scene).

@@ -14,7 +14,7 @@ class Button : public Component, public PointerHandler
 public:
     bool interactable = true;  // the clickable flag
     EventList onClick;
-    Graphic* targetGraphic = nullptr;  // tinted by the state; the object's own graphic when unset
+    Handle<Graphic> targetGraphic;  // tinted by the state; the object's own graphic when unset
     Color normalColor = Color::White;
     Color pressedColor{0.78f, 0.78f, 0.78f, 1.0f};
     Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};

@@ -10,11 +10,12 @@
 
 void Canvas::OnAlive()
 {
-    rect = Owner().GetComponent<UiRect>();
-    if (!rect)
-        rect = &Owner().AddComponent<UiRect>();
-    rect->canvas = this;
-    rect->pivot = {0.5f, 0.5f};
+    UiRect* own = Owner().GetComponent<UiRect>();
+    if (!own)
+        own = &Owner().AddComponent<UiRect>();
+    rect = own;
+    own->canvas = this;
+    own->pivot = {0.5f, 0.5f};
     scaler = Owner().GetComponent<CanvasScaler>();
     if (Owner().Parent())
         Log::Warning("Canvas on '%s' is not a root object; it is still laid over the whole screen",
@@ -36,13 +37,13 @@ void Canvas::OnDisabled()
 void Canvas::OnDestroyed()
 {
     OnDisabled();
-    if (rect)
-        rect->canvas = nullptr;
+    if (UiRect* r = rect.Get())
+        r->canvas.Reset();
 }
 
 float Canvas::ScaleFactor() const
 {
-    const CanvasScaler* s = scaler ? scaler : Owner().GetComponent<CanvasScaler>();
+    const CanvasScaler* s = scaler ? scaler.Get() : Owner().GetComponent<CanvasScaler>();
     if (!s || !s->Enabled())
         return 1.0f;
     return s->ScaleFactorFor({float(UiScreen::Width()), float(UiScreen::Height())});
@@ -56,9 +57,10 @@ Vector2 Canvas::Size() const
 
 UiRect& Canvas::Rect()
 {
+    // A rectangle destroyed under the canvas is replaced, as at the start.
     if (!rect)
         OnAlive();
-    return *rect;
+    return *rect.Get();
 }
 
 void Canvas::Place()

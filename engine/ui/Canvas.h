@@ -29,8 +29,8 @@ protected:
     void OnDestroyed() override;
 
 private:
-    UiRect* rect = nullptr;
-    CanvasScaler* scaler = nullptr;
+    Handle<UiRect> rect;
+    Handle<CanvasScaler> scaler;
 };
 
 enum class CanvasScaleMode

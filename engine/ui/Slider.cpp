@@ -77,13 +77,13 @@ bool Slider::IsInteractable() const
 void Slider::UpdateVisuals()
 {
     const float t = NormalizedValue();
-    if (fillRect) {
-        fillRect->anchorMin = {0.0f, 0.0f};
-        fillRect->anchorMax = vertical ? Vector2{1.0f, t} : Vector2{t, 1.0f};
+    if (UiRect* fill = fillRect.Get()) {
+        fill->anchorMin = {0.0f, 0.0f};
+        fill->anchorMax = vertical ? Vector2{1.0f, t} : Vector2{t, 1.0f};
     }
-    if (handleRect) {
-        handleRect->anchorMin = vertical ? Vector2{0.0f, t} : Vector2{t, 0.0f};
-        handleRect->anchorMax = vertical ? Vector2{1.0f, t} : Vector2{t, 1.0f};
+    if (UiRect* handle = handleRect.Get()) {
+        handle->anchorMin = vertical ? Vector2{0.0f, t} : Vector2{t, 0.0f};
+        handle->anchorMax = vertical ? Vector2{1.0f, t} : Vector2{t, 1.0f};
     }
 }
 

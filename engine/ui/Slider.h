@@ -17,8 +17,8 @@ public:
     bool wholeNumbers = false;
     bool interactable = true;
     EventList onValueChanged;   // bound calls get the new value as their argument
-    UiRect* fillRect = nullptr;    // its anchorMax.x (or .y when vertical) shows the value
-    UiRect* handleRect = nullptr;  // its anchors sit at the value
+    Handle<UiRect> fillRect;    // its anchorMax.x (or .y when vertical) shows the value
+    Handle<UiRect> handleRect;  // its anchors sit at the value
     bool vertical = false;
 
     float Value() const { return value; }

@@ -43,8 +43,8 @@ UiRect* UiRect::ParentRect() const
 
 Vector2 UiRect::Size() const
 {
-    if (canvas)
-        return canvas->Size();
+    if (const Canvas* c = canvas.Get())
+        return c->Size();
     const UiRect* parent = ParentRect();
     const Vector2 span = anchorMax - anchorMin;
     const Vector2 parentSize = parent ? parent->Size() : Vector2{};
@@ -67,7 +67,7 @@ UiRectArea UiRect::LocalArea() const
 Vector2 UiRect::AnchorReference() const
 {
     const UiRect* parent = ParentRect();
-    if (!parent || canvas)
+    if (!parent || canvas.Get())
         return {};
     const UiRectArea area = parent->LocalArea();
     const Vector2 s = area.Size();
@@ -79,13 +79,13 @@ Vector2 UiRect::AnchorReference() const
 void UiRect::Sync()
 {
     GameObject& o = Owner();
-    if (canvas)
+    if (canvas.Get())
         return;  // the canvas places itself over the screen
     const Vector2 ref = AnchorReference();
     Vector3 p = o.LocalPosition();
     // First time: an object still at its parent's origin takes its anchored position
     // (scene data or the default); one placed elsewhere keeps its place.
-    const bool moved = synced ? (o.Parent() != lastParent || p.x != lastLocal.x || p.y != lastLocal.y)
+    const bool moved = synced ? (o.Parent() != lastParent.Get() || p.x != lastLocal.x || p.y != lastLocal.y)
                               : (p.x != 0.0f || p.y != 0.0f);
     if (moved)
         anchoredPosition.value = {p.x - ref.x, p.y - ref.y};

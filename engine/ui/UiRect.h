@@ -63,7 +63,7 @@ public:
     void Sync();
     void MarkLoaded();  // scene data set the anchored position
 
-    Canvas* canvas = nullptr;  // set when this is a canvas's own rectangle
+    Handle<Canvas> canvas;  // set when this is a canvas's own rectangle
 
 protected:
     void OnAlive() override { Sync(); }
@@ -72,6 +72,6 @@ private:
     Vector2 AnchorReference() const;
 
     Vector3 lastLocal;
-    GameObject* lastParent = nullptr;
+    Handle<GameObject> lastParent;
     bool synced = false;
 };

@@ -17,11 +17,11 @@ public:
     float speed = 1.0f;
     int opens = 0;
     std::string label;
-    GameObject* frame = nullptr;
-    Door* partner = nullptr;
+    Handle<GameObject> frame;
+    Handle<Door> partner;
     Palette paint;
     EventList OnOpened;
-    std::vector<GameObject*> hud;
+    std::vector<Handle<GameObject>> hud;
 
     void Open()
     {
@@ -109,8 +109,8 @@ TEST(SceneData, LoadsFieldsReferencesAndEventLists)
     ASSERT_TRUE(front && back && frame);
     EXPECT_FLOAT_EQ(front->speed, 2.5f);
     EXPECT_EQ(front->label, "front door");
-    EXPECT_EQ(front->frame, frame);
-    EXPECT_EQ(front->partner, back);
+    EXPECT_EQ(front->frame.Get(), frame);
+    EXPECT_EQ(front->partner.Get(), back);
     ASSERT_EQ(front->hud.size(), 2u);
     EXPECT_EQ(front->hud[1]->Name(), "Lamp");
     EXPECT_EQ(front->paint.currentColor, 1);
@@ -125,7 +125,7 @@ TEST(SceneData, LoadsFieldsReferencesAndEventLists)
     EXPECT_FALSE(SetFieldValue(*front, "speed", "quick"));
     EXPECT_FLOAT_EQ(front->speed, 4.0f);
 
-    GameObject* lamp = front->hud[1];
+    GameObject* lamp = front->hud[1].Get();
     EXPECT_FALSE(lamp->ActiveSelf());
     front->Open();
     EXPECT_EQ(back->opens, 10) << "bound call with its constant argument";
@@ -169,7 +169,7 @@ TEST(SceneData, BadEntriesAreLoggedSkippedAndCounted)
     ASSERT_NE(door, nullptr) << "the rest of the object still loads";
     EXPECT_FLOAT_EQ(door->speed, 1.0f);
     EXPECT_EQ(door->opens, 0);
-    EXPECT_EQ(door->partner, nullptr);
+    EXPECT_EQ(door->partner.Get(), nullptr);
     EXPECT_EQ(world.FindObject("B")->Layer(), 0);
 }
 
@@ -261,15 +261,15 @@ TEST(SceneData, TemplatesAndCopiesGetTheirOwnReferences)
     GameObject* placed = world.FindObject("Yard Gate");
     ASSERT_NE(placed, nullptr);
     EXPECT_EQ(placed->Position(), Vector3(5, 0, 0));
-    EXPECT_EQ(placed->GetComponent<Door>()->frame, placed->FindChild("Post"));
+    EXPECT_EQ(placed->GetComponent<Door>()->frame.Get(), placed->FindChild("Post"));
 
     const Template* gate = Resources::LoadTemplate("Gate");
     ASSERT_NE(gate, nullptr);
     GameObject* a = world.Instantiate(*gate, {1, 0, 0}, Quaternion::Identity());
     GameObject* b = world.Instantiate(*gate, {2, 0, 0}, Quaternion::Euler(0, 180, 0), placed);
     ASSERT_TRUE(a && b);
-    EXPECT_EQ(a->GetComponent<Door>()->frame, a->FindChild("Post"));
-    EXPECT_EQ(b->GetComponent<Door>()->frame, b->FindChild("Post"));
+    EXPECT_EQ(a->GetComponent<Door>()->frame.Get(), a->FindChild("Post"));
+    EXPECT_EQ(b->GetComponent<Door>()->frame.Get(), b->FindChild("Post"));
     EXPECT_EQ(b->Parent(), placed);
     EXPECT_EQ(b->Position(), Vector3(2, 0, 0));
     EXPECT_EQ(b->FindChild("Post")->Position(), Vector3(2, 1, 0));
@@ -280,8 +280,8 @@ TEST(SceneData, TemplatesAndCopiesGetTheirOwnReferences)
     door->speed = 7.0f;
     GameObject* copy = world.Instantiate(*a, {0, 0, 9}, Quaternion::Identity());
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->GetComponent<Door>()->frame, copy->FindChild("Post"));
-    EXPECT_EQ(copy->GetComponent<Door>()->partner, placed->GetComponent<Door>());
+    EXPECT_EQ(copy->GetComponent<Door>()->frame.Get(), copy->FindChild("Post"));
+    EXPECT_EQ(copy->GetComponent<Door>()->partner.Get(), placed->GetComponent<Door>());
     EXPECT_FLOAT_EQ(copy->GetComponent<Door>()->speed, 7.0f);
 
     EXPECT_EQ(Resources::LoadTemplate("Missing"), nullptr);

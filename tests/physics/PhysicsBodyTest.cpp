@@ -133,6 +133,44 @@ TEST_F(PhysicsTest, JointHoldsABodyUnderItsAnchor)
     EXPECT_LT(arm.Position().y, 5.0f) << "falls once its anchor body is gone";
 }
 
+// The connected body dies while the joint holds it: the joint must neither read the freed
+// body on later steps nor fall back to holding its arm to the world.
+TEST(JointTarget, DestroyedConnectedBodyLetsGo)
+{
+    RegisterPhysicsTypes();
+    struct Case { const char* name; bool wholeObject; };
+    const Case cases[] = {{"body's object destroyed", true}, {"only the Rigidbody destroyed", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeadlessWorld world{1.0f / 50.0f};
+        Rigidbody& anchor = AddBody(world, "Shoulder", {0, 10, 0}, true);
+        GameObject& arm = PlaceObject(world, "Arm", {0, 9, 0});
+        AddConfigured<Rigidbody>(arm, [](Rigidbody&) {});
+        AddConfigured<SphereCollider>(arm, [](SphereCollider& s) { s.radius = 0.2f; });
+        CharacterJoint& joint = AddConfigured<CharacterJoint>(arm, [&](CharacterJoint& j) {
+            j.connectedBody = &anchor;
+            j.anchor = {0, 1, 0};
+        });
+        world.Step(20);
+        ASSERT_TRUE(joint.IsConnected());
+        if (c.wholeObject)
+            Destroy(anchor.Owner());
+        else
+            Destroy(anchor);
+        world.Step(50);  // the anchor's memory is gone after the first of these frames
+        EXPECT_EQ(joint.connectedBody.Get(), nullptr);
+        EXPECT_FALSE(joint.IsConnected()) << "not re-made against the world";
+        EXPECT_LT(arm.Position().y, 5.0f) << "falls once its anchor body is gone";
+        const Json dumped = world.Dump();
+        EXPECT_EQ(FieldValue(joint, "connectedBody"), nullptr);
+        EXPECT_NE(dumped.dump().find("\"connectedBody\":null"), std::string::npos);
+        GameObject* copy = world.Instantiate(arm, {5, 9, 0}, Quaternion::Identity());
+        ASSERT_NE(copy, nullptr);
+        world.Step(2);
+        EXPECT_EQ(copy->GetComponent<CharacterJoint>()->connectedBody.Get(), nullptr);
+    }
+}
+
 TEST_F(PhysicsTest, SceneReloadStartsFromAnEmptyWorld)
 {
     const char* scene = R"({"objects":[

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
@@ -188,4 +189,51 @@ TEST_F(UiTest, SliderNotifiesChangesAndMovesItsFill)
     s.SetValueWithoutNotify(5.0f);
     EXPECT_EQ(sink.clicks, 2);
     EXPECT_FLOAT_EQ(fill.anchorMax.x, 0.25f);
+}
+
+// UI parts refer to neighbours that scene code may destroy first: the slider's fill and
+// handle, the button's tinted graphic, the canvas's own rectangle. Each reference then
+// reads as none; the survivors keep working, draw, dump and copy.
+TEST_F(UiTest, DestroyedUiNeighboursReadAsNone)
+{
+    Load(R"({"objects":[{"name":"Canvas","components":[{"type":"Canvas"}],"children":[
+      {"name":"Bar","components":[{"type":"UiRect","sizeDelta":[200,20]},
+        {"type":"Slider","fillRect":{"ref":"fill"},"handleRect":{"ref":"knob"}}],
+       "children":[{"name":"Fill","components":[{"type":"UiRect","id":"fill"},{"type":"Image"}]},
+                   {"name":"Knob","components":[{"type":"UiRect","id":"knob"},{"type":"Image"}]}]},
+      {"name":"Press","components":[{"type":"UiRect"},{"type":"Button","targetGraphic":{"ref":"face"}}],
+       "children":[{"name":"Face","components":[{"type":"Image","id":"face"}]}]}]}]})");
+    Frame();
+    Slider& slider = Find<Slider>("Canvas/Bar");
+    Button& button = Find<Button>("Canvas/Press");
+    Canvas& canvas = Find<Canvas>("Canvas");
+    ASSERT_NE(slider.fillRect.Get(), nullptr);
+    ASSERT_NE(button.targetGraphic.Get(), nullptr);
+    const Handle<PointerHandler> handler(&button);  // an interface the component implements
+    ASSERT_EQ(handler.Get(), &button);
+
+    Destroy(*world.FindObject("Canvas/Bar/Fill"));
+    Destroy(Find<UiRect>("Canvas/Bar/Knob"));  // the component alone; its object stays
+    Destroy(*world.FindObject("Canvas/Press/Face"));
+    Destroy(canvas.Rect());
+    Frame(2);
+    EXPECT_EQ(slider.fillRect.Get(), nullptr);
+    EXPECT_EQ(slider.handleRect.Get(), nullptr);
+    EXPECT_EQ(button.targetGraphic.Get(), nullptr);
+    slider.SetValue(0.5f);
+    button.Press();
+    UiRect& fresh = canvas.Rect();
+    EXPECT_EQ(&fresh, canvas.Owner().GetComponent<UiRect>()) << "a new rectangle under the canvas";
+    EXPECT_EQ(fresh.canvas.Get(), &canvas);
+    Frame(2);
+    const std::string dump = world.Dump().dump();
+    EXPECT_NE(dump.find("\"fillRect\":null"), std::string::npos);
+    EXPECT_NE(dump.find("\"targetGraphic\":null"), std::string::npos);
+    GameObject* copy = world.Instantiate(canvas.Owner(), {}, Quaternion::Identity());
+    ASSERT_NE(copy, nullptr);
+    Frame();
+
+    Destroy(button);
+    Frame();
+    EXPECT_EQ(handler.Get(), nullptr);
 }
