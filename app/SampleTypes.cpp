@@ -1,13 +1,10 @@
 #include "app/SampleTypes.h"
 
+#include "app/AppMessages.h"
 #include "engine/core/Engine.h"
 
 namespace
 {
-inline const MessageId MSG_ON_PING{"OnPing"};
-inline const MessageId MSG_BLINK{"Blink"};
-inline const MessageId MSG_FINISH{"Finish"};
-
 // A lamp that blinks on a repeating call and counts the pings it receives.
 class Beacon : public Component
 {
@@ -85,13 +82,13 @@ void RegisterSampleTypes()
         .Field("blinks", &Beacon::blinks)
         .Field("pings", &Beacon::pings)
         .Field("lit", &Beacon::lit)
-        .Method("Blink", &Beacon::Blink)
-        .Method("OnPing", &Beacon::OnPing);
+        .Receiver(MSG_BLINK, &Beacon::Blink)
+        .Receiver(MSG_ON_PING, &Beacon::OnPing);
     RegisterComponent<Pinger>("Pinger")
         .Field("target", &Pinger::target)
         .Field("runTime", &Pinger::runTime)
         .Field("spinSpeed", &Pinger::spinSpeed)
         .Field("sent", &Pinger::sent)
         .Field("finished", &Pinger::finished)
-        .Method("Finish", &Pinger::Finish);
+        .Receiver(MSG_FINISH, &Pinger::Finish);
 }

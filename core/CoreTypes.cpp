@@ -18,6 +18,7 @@ void RegisterCoreTypes()
         .Method("Load", &DataHandler::Load)
         .Method("ShowAd", &DataHandler::ShowAd)
         .Method("ShowRewardedAd", &DataHandler::ShowRewardedAd)
+        .Method("LogScreen", &DataHandler::LogScreen)
         .Method("LogStart", &DataHandler::LogStart)
         .Method("LogComplete", &DataHandler::LogComplete)
         .Method("LogFailed", &DataHandler::LogFailed);

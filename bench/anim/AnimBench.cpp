@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "AllocationCounter.h"
+#include "engine/anim/AnimMessages.h"
 #include "engine/anim/AnimTypes.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioClip.h"
@@ -88,7 +89,7 @@ struct Scene
         Audio::ForceSilent(true);
         RegisterAnimTypes();
         RegisterAudioTypes();
-        RegisterComponent<Driver>("BenchDriver").Method("OnAnimatorIK", &Driver::OnAnimatorIK);
+        RegisterComponent<Driver>("BenchDriver").Receiver(MSG_ON_ANIMATOR_IK, &Driver::OnAnimatorIK);
         Assets::SetRoot(STREETPAINT_BENCH_ASSETS);
         world.Spawn<AudioListener>("Camera");
         mixer = AudioMixer::Load("GameMixer");

@@ -11,6 +11,7 @@ namespace
 {
 inline const MessageId MSG_ON_HIT{"OnHit"};
 inline const MessageId MSG_TICK{"Tick"};
+inline const MessageId MSG_UNHEARD{"OnMiss"};  // no component receives it
 
 struct Hit
 {
@@ -51,8 +52,8 @@ public:
 
 void Register()
 {
-    RegisterComponent<Ticker>("Ticker").Method("Tick", &Ticker::Tick).Method("OnHit", &Ticker::OnHit);
-    RegisterComponent<Quiet>("Quiet").Method("OnHit", &Quiet::OnHit);
+    RegisterComponent<Ticker>("Ticker").Receiver(MSG_TICK, &Ticker::Tick).Receiver(MSG_ON_HIT, &Ticker::OnHit);
+    RegisterComponent<Quiet>("Quiet").Receiver(MSG_ON_HIT, &Quiet::OnHit);
     RegisterComponent<Waiter>("Waiter");
 }
 
@@ -100,6 +101,27 @@ void BM_SendMessageToEightComponents(benchmark::State& state)
     state.counters["allocs_per_send"] = double(AllocationCounter::Count() - before) / 1000.0;
 }
 BENCHMARK(BM_SendMessageToEightComponents);
+
+// The same object and a message none of its components receives: after the first
+// send has been reported, each one only checks that it was.
+void BM_SendMessageNobodyReceives(benchmark::State& state)
+{
+    Register();
+    HeadlessWorld world;
+    GameObject& target = world.CreateObject("target");
+    for (int i = 0; i < 4; ++i) {
+        target.AddComponent<Ticker>();
+        target.AddComponent<Quiet>();
+    }
+    const Hit hit;
+    for (auto _ : state)
+        target.SendMessage(MSG_UNHEARD, hit);
+    const uint64_t before = AllocationCounter::Count();
+    for (int i = 0; i < 1000; ++i)
+        target.SendMessage(MSG_UNHEARD, hit);
+    state.counters["allocs_per_send"] = double(AllocationCounter::Count() - before) / 1000.0;
+}
+BENCHMARK(BM_SendMessageNobodyReceives);
 
 // A frame with 1,000 delayed calls pending; `fire` of them come due each frame.
 void BM_PendingDelayedCalls(benchmark::State& state)

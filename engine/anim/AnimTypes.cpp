@@ -9,8 +9,8 @@ void RegisterAnimTypes()
     RegisterComponent<Animator>("Animator")
         .Field("controller", &Animator::controller)
         .Field("speed", &Animator::speed)
-        .Method("Play", &Animator::PlayNamed)
-        .Method("SetTrigger", &Animator::SetTriggerNamed);
+        .Method("Play", [](Animator& a, std::string_view state) { a.Play(state); })
+        .Method<std::string_view>("SetTrigger", &Animator::SetTrigger);
     RegisterComponent<LocomotionFeed>("LocomotionFeed")
         .Field("fullSpeed", &LocomotionFeed::fullSpeed)
         .Field("dampTime", &LocomotionFeed::dampTime);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/anim/AnimMessages.h"
 #include "engine/anim/AnimationSystem.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -10,8 +11,6 @@
 
 namespace
 {
-inline const MessageId MSG_ON_ANIMATOR_IK{"OnAnimatorIK"};
-
 constexpr int NOTIFY_ENTER = 0;
 constexpr int NOTIFY_UPDATE = 1;
 constexpr int NOTIFY_EXIT = 2;

@@ -35,10 +35,6 @@ public:
     std::string controller;  // assets/animation/NAME.json
     float speed = 1.0f;      // playback factor of every state
 
-    // For calls bound in scene data: "Play" and "SetTrigger" with a name.
-    void PlayNamed(const std::string& state) { Play(state); }
-    void SetTriggerNamed(const std::string& name) { SetTrigger(name); }
-
     // Controller given by code instead of by name; rebinds the parameters and states.
     // Not from inside a behaviour or an event of this animator (logged and ignored).
     void SetController(std::shared_ptr<const AnimatorController> definition);

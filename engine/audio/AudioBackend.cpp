@@ -66,7 +66,7 @@ public:
             alBufferData(buffer, clip.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, clip.samples.data(),
                          static_cast<ALsizei>(clip.samples.size() * sizeof(int16_t)), clip.frequency);
             if (alGetError() != AL_NO_ERROR) {
-                Log::WarningOnce("audio: the device refused the samples of '%s'", clip.name.c_str());
+                Log::WarningOnceFor(&clip, "audio: the device refused the samples of '%s'", clip.name.c_str());
                 alDeleteBuffers(1, &buffer);
                 return;
             }

@@ -38,7 +38,7 @@ void AudioListener::OnEnabled()
             return;
     list.emplace_back(this);
     if (list.size() > 1)
-        Log::WarningOnce("audio: %d listeners are enabled; sounds are heard from '%s'", int(list.size()),
+        Log::WarningOnce(this, "audio: %d listeners are enabled; sounds are heard from '%s'", int(list.size()),
                          Active()->Owner().Name().c_str());
 }
 

@@ -71,7 +71,7 @@ float AudioMixerGroup::EffectiveGain() const
 void AudioMixerSnapshot::TransitionTo(float seconds) const
 {
     if (!mixer) {
-        Log::WarningOnce("audio snapshot '%s' belongs to no prepared mixer", name.c_str());
+        Log::WarningOnceFor(this, "audio snapshot '%s' belongs to no prepared mixer", name.c_str());
         return;
     }
     mixer->TransitionTo(*this, seconds);
@@ -177,7 +177,7 @@ AudioMixerSnapshot* AudioMixer::FindSnapshot(std::string_view snapshot)
 void AudioMixer::TransitionTo(const AudioMixerSnapshot& snapshot, float seconds)
 {
     if (snapshot.mixer != this || from.size() != groups.size()) {
-        Log::WarningOnce("audio mixer '%s': snapshot '%s' is not one of its own, or the mixer is not prepared",
+        Log::WarningOnceFor(this, "audio mixer '%s': snapshot '%s' is not one of its own, or the mixer is not prepared",
                          name.c_str(), snapshot.name.c_str());
         return;
     }
@@ -203,7 +203,7 @@ void AudioMixer::TransitionTo(const AudioMixerSnapshot& snapshot, float seconds)
 void AudioMixer::TransitionTo(const AudioMixerSnapshot* snapshot, float seconds)
 {
     if (!snapshot) {
-        Log::WarningOnce("audio mixer '%s': blend to no snapshot ignored", name.c_str());
+        Log::WarningOnceFor(this, "audio mixer '%s': blend to no snapshot ignored", name.c_str());
         return;
     }
     TransitionTo(*snapshot, seconds);

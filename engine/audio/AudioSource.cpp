@@ -38,7 +38,7 @@ void AudioSource::Play()
     sounds.Stop(voice, serial);
     voice = -1;
     if (!clip) {
-        Log::WarningOnce("AudioSource on '%s': Play without a clip", Owner().Name().c_str());
+        Log::WarningOnce(this, "AudioSource on '%s': Play without a clip", Owner().Name().c_str());
         return;
     }
     if (!IsActiveAndEnabled())
@@ -51,7 +51,7 @@ void AudioSource::Play()
 void AudioSource::PlayOneShot(AudioClip* oneShot, float volumeScale)
 {
     if (!oneShot) {
-        Log::WarningOnce("AudioSource on '%s': PlayOneShot without a clip", Owner().Name().c_str());
+        Log::WarningOnce(this, "AudioSource on '%s': PlayOneShot without a clip", Owner().Name().c_str());
         return;
     }
     if (!IsActiveAndEnabled())

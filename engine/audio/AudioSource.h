@@ -28,7 +28,6 @@ public:
 
     void Play();
     void PlayOneShot(AudioClip* oneShot, float volumeScale = 1.0f);
-    void PlayOneShotClip(AudioClip* oneShot) { PlayOneShot(oneShot, 1.0f); }
     void Stop();
     // Its own clip or one of its one-shots is still sounding.
     bool IsPlaying() const;

@@ -83,7 +83,7 @@ int AudioSystem::Start(const AudioVoice& settings)
         return -1;
     const int i = FreeVoice();
     if (i < 0) {
-        Log::WarningOnce("audio: all %d voices loop; '%s' is not played", Audio::VOICE_COUNT,
+        Log::WarningOnceFor(settings.clip, "audio: all %d voices loop; '%s' is not played", Audio::VOICE_COUNT,
                          settings.clip->name.c_str());
         return -1;
     }

@@ -24,6 +24,6 @@ void RegisterAudioTypes()
         .Field("outputAudioMixerGroup", &AudioSource::outputAudioMixerGroup)
         .Method("Play", &AudioSource::Play)
         .Method("Stop", &AudioSource::Stop)
-        .Method("PlayOneShot", &AudioSource::PlayOneShotClip);
+        .Method("PlayOneShot", [](AudioSource& s, AudioClip* clip) { s.PlayOneShot(clip); });
     RegisterComponent<AudioListener>("AudioListener");
 }

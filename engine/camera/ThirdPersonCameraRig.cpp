@@ -83,7 +83,7 @@ void ThirdPersonCameraRig::OnFirstFrame()
 void ThirdPersonCameraRig::AfterUpdate(float dt)
 {
     if (!Followed()) {
-        Log::WarningOnce("ThirdPersonCameraRig on '%s': no target to follow", Owner().Name().c_str());
+        Log::WarningOnce(this, "ThirdPersonCameraRig on '%s': no target to follow", Owner().Name().c_str());
         return;
     }
     yaw = Mathf::Repeat(yaw + Input::GetAxis("Mouse X") * sensitivityX, 360.0f);

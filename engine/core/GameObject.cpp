@@ -1,6 +1,7 @@
 #include "engine/core/GameObject.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
@@ -186,6 +187,7 @@ void GameObject::SendMessage(const MessageId& message, const MessageArg& arg) co
         return;
     // Receivers may add or remove components: walk the list as it stood.
     const size_t count = componentList.size();
+    bool received = false;
     for (size_t i = 0; i < count && i < componentList.size(); ++i) {
         Component* c = componentList[i];
         if (c->destroyed)
@@ -193,13 +195,35 @@ void GameObject::SendMessage(const MessageId& message, const MessageArg& arg) co
         const MethodInfo* method = c->type->FindMethod(message.hash);
         if (!method)
             continue;
-        if (method->argType && method->argType != arg.type) {
-            Log::WarningOnce("message '%s' to '%s': receiver on %s takes another argument", message.name,
+        received = true;
+        if (!method->Accepts(arg)) {
+            Log::WarningOnce(c, "message '%s' to '%s': receiver on %s takes another argument", message.name,
                              name.c_str(), c->type->name.c_str());
             continue;
         }
         method->invoke(*c, method->argType ? arg : MessageArg{});
         if (destroyed)
             return;
+    }
+    if (received)
+        return;
+    // Usually a misspelt name, on the sender's or the receiver's side. Reported once for
+    // each message and set of component types; the check itself allocates nothing. No
+    // receiver ran, so the list is still the one the message met.
+    uint64_t types = 0;  // summed: the same set in any order gives the same key
+    for (const Component* c : componentList)
+        if (!c->destroyed)
+            types += Log::OnceKey(reinterpret_cast<uintptr_t>(c->type), 0);
+    if (Log::FirstTime(Log::OnceKey(message.hash, types))) {
+        char list[256] = "";
+        size_t used = 0;
+        for (size_t i = 0; i < componentList.size() && used < sizeof list; ++i)
+            if (!componentList[i]->destroyed) {
+                const int n = std::snprintf(list + used, sizeof list - used, "%s%s", used ? ", " : "",
+                                            componentList[i]->type->name.c_str());
+                used += n > 0 ? size_t(n) : 0;
+            }
+        Log::Debug("message '%s' to '%s': no component receives it (%s)", message.name, name.c_str(),
+                   used ? list : "no components");
     }
 }

@@ -3,6 +3,7 @@
 // argument that messages and delayed calls carry.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -45,7 +46,14 @@ struct MessageArg
     template <class T>
     static MessageArg Of(const T& value)
     {
-        return {&value, TypeKeyOf<std::decay_t<T>>()};
+        // A string literal is carried as its characters: the array itself has no
+        // pointer object that the argument could refer to.
+        if constexpr (std::is_array_v<T>) {
+            static_assert(std::is_same_v<std::remove_cv_t<std::remove_extent_t<T>>, char>, "arrays of text only");
+            return {value, TypeKeyOf<CText>()};
+        } else {
+            return {&value, TypeKeyOf<std::decay_t<T>>()};
+        }
     }
     template <class T>
     const T* As() const
@@ -53,4 +61,30 @@ struct MessageArg
         return type == TypeKeyOf<std::decay_t<T>>() ? static_cast<const T*>(data) : nullptr;
     }
     bool Empty() const { return type == nullptr; }
+
+    // Text of a std::string, std::string_view or C string argument; false for anything else.
+    bool Text(std::string_view& out) const
+    {
+        if (const std::string* s = As<std::string>())
+            out = *s;
+        else if (const std::string_view* v = As<std::string_view>())
+            out = *v;
+        else if (type == TypeKeyOf<CText>())
+            out = static_cast<const char*>(data);
+        else if (const char* const* p = As<const char*>())
+            out = *p ? *p : "";
+        else if (char* const* q = As<char*>())
+            out = *q ? *q : "";
+        else
+            return false;
+        return true;
+    }
+    bool IsText() const
+    {
+        std::string_view ignored;
+        return Text(ignored);
+    }
+
+private:
+    struct CText;
 };

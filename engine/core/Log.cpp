@@ -2,6 +2,9 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdint>
+
+#include "engine/core/Object.h"
 
 namespace
 {
@@ -16,6 +19,28 @@ void Emit(LogLevel level, const char* format, va_list args)
     static char buffer[2048];
     std::vsnprintf(buffer, sizeof buffer, format, args);
     Log::Write(level, buffer);
+}
+
+// Open addressing over a fixed array: no allocation however many faults turn up.
+// Kept under three quarters full so probes stay short.
+constexpr size_t ONCE_CAPACITY = 8192;
+constexpr size_t ONCE_LIMIT = ONCE_CAPACITY / 4 * 3;
+uint64_t onceKeys[ONCE_CAPACITY];
+size_t onceCount = 0;
+
+uint64_t Mix(uint64_t x)
+{
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdull;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ull;
+    x ^= x >> 33;
+    return x;
+}
+
+uint64_t FormatKey(const char* format)
+{
+    return Mix(reinterpret_cast<uintptr_t>(format));
 }
 } // namespace
 
@@ -66,15 +91,57 @@ void Error(const char* format, ...)
     va_end(args);
 }
 
+uint64_t OnceKey(uint64_t a, uint64_t b)
+{
+    return Mix(a ^ Mix(b + 0x9e3779b97f4a7c15ull));
+}
+
+bool FirstTime(uint64_t key)
+{
+    if (key == 0)
+        key = 1;  // 0 marks a free entry
+    size_t i = key % ONCE_CAPACITY;
+    for (; onceKeys[i] != 0; i = (i + 1) % ONCE_CAPACITY)
+        if (onceKeys[i] == key)
+            return false;
+    if (onceCount >= ONCE_LIMIT) {
+        static bool told = false;
+        if (!told) {
+            told = true;
+            Write(LogLevel::Warning, "log: too many different repeating faults; further ones are not reported");
+        }
+        return false;
+    }
+    onceKeys[i] = key;
+    ++onceCount;
+    return true;
+}
+
+void WarningOnce(const Object* who, const char* format, ...)
+{
+    const uint64_t object = who ? (uint64_t(who->Slot()) << 32 | who->Generation()) : 0;
+    if (!FirstTime(OnceKey(FormatKey(format), object)))
+        return;
+    va_list args;
+    va_start(args, format);
+    Emit(LogLevel::Warning, format, args);
+    va_end(args);
+}
+
 void WarningOnce(const char* format, ...)
 {
-    static const char* seen[256];
-    static int seenCount = 0;
-    for (int i = 0; i < seenCount; ++i)
-        if (seen[i] == format)
-            return;
-    if (seenCount < 256)
-        seen[seenCount++] = format;
+    if (!FirstTime(OnceKey(FormatKey(format), 0)))
+        return;
+    va_list args;
+    va_start(args, format);
+    Emit(LogLevel::Warning, format, args);
+    va_end(args);
+}
+
+void WarningOnceFor(const void* resource, const char* format, ...)
+{
+    if (!FirstTime(OnceKey(FormatKey(format), Mix(reinterpret_cast<uintptr_t>(resource)) | 1)))
+        return;
     va_list args;
     va_start(args, format);
     Emit(LogLevel::Warning, format, args);

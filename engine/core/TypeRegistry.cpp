@@ -105,6 +105,6 @@ std::string DemangledName(const char* mangled)
 
 void ReportArgumentMismatchImpl(Component& self, const char* operation)
 {
-    Log::WarningOnce("%s: operation '%s' was called without an argument of its parameter type", self.TypeName(),
+    Log::WarningOnce(&self, "%s: operation '%s' was called without an argument of its parameter type", self.TypeName(),
                      operation);
 }

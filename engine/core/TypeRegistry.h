@@ -32,11 +32,18 @@ struct MethodInfo
 {
     std::string name;
     uint64_t hash = 0;
-    TypeKey argType = nullptr;  // nullptr: no parameter
+    TypeKey argType = nullptr;  // nullptr: no parameter; std::string for a text parameter
+    bool takesText = false;     // a std::string_view parameter: any text argument will do
     std::function<void(Component&, const MessageArg&)> invoke;
     // For calls bound in scene data: parse a constant argument of the parameter's type.
     std::function<bool(const Json& value, LoadContext& ctx, std::any& out)> parseConstant;
     std::function<MessageArg(const std::any& constant)> constantArg;
+
+    // Whether `arg` can be handed to the parameter (always, when there is none).
+    bool Accepts(const MessageArg& arg) const
+    {
+        return !argType || arg.type == argType || (takesText && arg.IsText());
+    }
 };
 
 enum HookBits : uint8_t
@@ -100,6 +107,86 @@ struct HookProbe : T
 template <class A>
 using Param = std::remove_cvref_t<A>;
 
+// The class and parameter of what Receiver and Method bind: a method, const or not,
+// or a lambda whose first parameter is the component.
+template <class L>
+struct LambdaTraits;
+template <class R, class L, class S>
+struct LambdaTraits<R (L::*)(S&) const>
+{
+    using Self = S;
+    using Arg = void;
+};
+template <class R, class L, class S, class A>
+struct LambdaTraits<R (L::*)(S&, A) const>
+{
+    using Self = S;
+    using Arg = A;
+};
+
+template <class F>
+struct CallTraits : LambdaTraits<decltype(&F::operator())>
+{
+};
+template <class R, class C>
+struct CallTraits<R (C::*)()>
+{
+    using Self = C;
+    using Arg = void;
+};
+template <class R, class C>
+struct CallTraits<R (C::*)() const>
+{
+    using Self = const C;
+    using Arg = void;
+};
+template <class R, class C, class A>
+struct CallTraits<R (C::*)(A)>
+{
+    using Self = C;
+    using Arg = A;
+};
+template <class R, class C, class A>
+struct CallTraits<R (C::*)(A) const>
+{
+    using Self = const C;
+    using Arg = A;
+};
+
+// How an argument reaches a parameter of type P, and what a constant from data is kept as.
+template <class P>
+struct ArgTraits
+{
+    using Stored = P;
+    static constexpr bool TEXT = false;
+    template <class Call>
+    static bool Pass(const MessageArg& arg, Call&& call)
+    {
+        const P* value = arg.As<P>();
+        if (!value)
+            return false;
+        call(*value);
+        return true;
+    }
+};
+// A text parameter takes any text argument; its constant is kept as a string, since
+// a view would outlive the data it was parsed from.
+template <>
+struct ArgTraits<std::string_view>
+{
+    using Stored = std::string;
+    static constexpr bool TEXT = true;
+    template <class Call>
+    static bool Pass(const MessageArg& arg, Call&& call)
+    {
+        std::string_view text;
+        if (!arg.Text(text))
+            return false;
+        call(text);
+        return true;
+    }
+};
+
 std::string DemangledName(const char* mangled);
 
 // A raw pointer to an Object-derived type, alone or in a list or array.
@@ -155,41 +242,42 @@ public:
         return *this;
     }
 
-    template <class C, class R>
-    TypeBuilder& Method(const char* name, R (C::*fn)())
+    // A message receiver, registered under the id its senders use: the name is spelt
+    // only where the id is defined. `fn` is a method (const or not) with at most one
+    // parameter, or a lambda taking the component and at most one argument.
+    template <class F>
+    TypeBuilder& Receiver(const MessageId& message, F fn)
     {
-        static_assert(std::is_base_of_v<C, T>, "operation of another class");
-        MethodInfo m = Named(name);
-        m.invoke = [fn](Component& self, const MessageArg&) { (static_cast<T&>(self).*fn)(); };
-        return Add(std::move(m));
+        return Add(Bind(message.name, message.hash, fn));
+    }
+    // Picks one of several overloads by its parameter: Receiver<std::string_view>(MSG_X, &C::Fn).
+    template <class A, class C, class R>
+    TypeBuilder& Receiver(const MessageId& message, R (C::*fn)(A))
+    {
+        return Add(Bind(message.name, message.hash, fn));
+    }
+    template <class A, class C, class R>
+    TypeBuilder& Receiver(const MessageId& message, R (C::*fn)(A) const)
+    {
+        return Add(Bind(message.name, message.hash, fn));
     }
 
-    template <class C, class R, class A>
+    // An operation that only scene data calls by name (event lists, animation events),
+    // with the same kinds of `fn` as Receiver.
+    template <class F>
+    TypeBuilder& Method(const char* name, F fn)
+    {
+        return Add(Bind(name, HashName(name), fn));
+    }
+    template <class A, class C, class R>
     TypeBuilder& Method(const char* name, R (C::*fn)(A))
     {
-        static_assert(std::is_base_of_v<C, T>, "operation of another class");
-        using P = detail::Param<A>;
-        MethodInfo m = Named(name);
-        m.argType = TypeKeyOf<P>();
-        const std::string typeName = info.name;
-        m.invoke = [fn, name](Component& self, const MessageArg& arg) {
-            const P* value = arg.As<P>();
-            if (!value) {
-                ReportArgumentMismatch(self, name);
-                return;
-            }
-            (static_cast<T&>(self).*fn)(*value);
-        };
-        // Parsed in place: reference fix-ups keep a pointer into `out`, which must not move.
-        m.parseConstant = [](const Json& value, LoadContext& ctx, std::any& out) {
-            out = P{};
-            return FieldTraits<P>::Read(value, *std::any_cast<P>(&out), ctx);
-        };
-        m.constantArg = [](const std::any& constant) {
-            const P* p = std::any_cast<P>(&constant);
-            return p ? MessageArg::Of(*p) : MessageArg{};
-        };
-        return Add(std::move(m));
+        return Add(Bind(name, HashName(name), fn));
+    }
+    template <class A, class C, class R>
+    TypeBuilder& Method(const char* name, R (C::*fn)(A) const)
+    {
+        return Add(Bind(name, HashName(name), fn));
     }
 
     // Runs before (negative) or after (positive) components of order 0 in each frame phase.
@@ -203,11 +291,38 @@ public:
     TypeBuilder& Base();
 
 private:
-    MethodInfo Named(const char* name)
+    template <class F>
+    MethodInfo Bind(const char* name, uint64_t hash, F fn)
     {
+        using Traits = detail::CallTraits<F>;
+        static_assert(std::is_base_of_v<std::remove_const_t<typename Traits::Self>, T>, "operation of another class");
         MethodInfo m;
         m.name = name;
-        m.hash = HashName(name);
+        m.hash = hash;
+        if constexpr (std::is_void_v<typename Traits::Arg>) {
+            m.invoke = [fn](Component& self, const MessageArg&) { std::invoke(fn, static_cast<T&>(self)); };
+        } else {
+            using P = detail::Param<typename Traits::Arg>;
+            using Arg = detail::ArgTraits<P>;
+            using Stored = typename Arg::Stored;
+            m.argType = TypeKeyOf<Stored>();
+            m.takesText = Arg::TEXT;
+            m.invoke = [fn, name](Component& self, const MessageArg& arg) {
+                const bool passed =
+                    Arg::Pass(arg, [&](const P& value) { std::invoke(fn, static_cast<T&>(self), value); });
+                if (!passed)
+                    ReportArgumentMismatch(self, name);
+            };
+            // Parsed in place: reference fix-ups keep a pointer into `out`, which must not move.
+            m.parseConstant = [](const Json& value, LoadContext& ctx, std::any& out) {
+                out = Stored{};
+                return FieldTraits<Stored>::Read(value, *std::any_cast<Stored>(&out), ctx);
+            };
+            m.constantArg = [](const std::any& constant) {
+                const Stored* p = std::any_cast<Stored>(&constant);
+                return p ? MessageArg::Of(*p) : MessageArg{};
+            };
+        }
         return m;
     }
     TypeBuilder& Add(MethodInfo m)

@@ -58,7 +58,7 @@ int AreaOf(const Collider& c)
     if (!a || !a->IsActiveAndEnabled())
         return 0;
     if (a->area < 0 || a->area > 15) {
-        Log::WarningOnce("NavMeshArea on '%s': area %d is outside 0..15; treated as walkable",
+        Log::WarningOnce(a, "NavMeshArea on '%s': area %d is outside 0..15; treated as walkable",
                          a->Owner().Name().c_str(), a->area);
         return 0;
     }

@@ -19,10 +19,10 @@ float CheckedSize(const Collider& c, const char* field, float value, float fallb
     if (std::isfinite(value) && value > 0.0f)
         return value;
     if (std::isfinite(value) && value < 0.0f) {
-        Log::WarningOnce("%s on '%s': negative %s; using its size", c.TypeName(), c.Owner().Name().c_str(), field);
+        Log::WarningOnce(&c, "%s on '%s': negative %s; using its size", c.TypeName(), c.Owner().Name().c_str(), field);
         return -value;
     }
-    Log::WarningOnce("%s on '%s': %s must be positive; using %g", c.TypeName(), c.Owner().Name().c_str(), field,
+    Log::WarningOnce(&c, "%s on '%s': %s must be positive; using %g", c.TypeName(), c.Owner().Name().c_str(), field,
                      fallback);
     return fallback;
 }
@@ -135,7 +135,7 @@ void CapsuleCollider::BuildShape(Vector3 scale)
 {
     int a = direction;
     if (a < 0 || a > 2) {
-        Log::WarningOnce("CapsuleCollider on '%s': direction %d is not 0, 1 or 2; using 1 (y)",
+        Log::WarningOnce(this, "CapsuleCollider on '%s': direction %d is not 0, 1 or 2; using 1 (y)",
                          Owner().Name().c_str(), direction);
         a = 1;
     }

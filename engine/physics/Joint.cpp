@@ -63,7 +63,7 @@ void Joint::Connect()
     if (other && (!other->inWorld || !other->rb))
         return;
     if (other == own) {
-        Log::WarningOnce("%s on '%s' is connected to its own body; ignored", TypeName(), Owner().Name().c_str());
+        Log::WarningOnce(this, "%s on '%s' is connected to its own body; ignored", TypeName(), Owner().Name().c_str());
         return;
     }
     constraint = Build(*own, other);

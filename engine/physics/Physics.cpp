@@ -387,7 +387,7 @@ void Physics::Place(Collider& c, Vector3 objectPosition, Quaternion objectRotati
     const Vector3 p = objectPosition + objectRotation * c.scaledCenter;
     const Quaternion& q = objectRotation;
     if (!p.IsFinite() || !std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w)) {
-        Log::WarningOnce("%s on '%s': its object's placement is not finite; the collider stays where it was",
+        Log::WarningOnce(&c, "%s on '%s': its object's placement is not finite; the collider stays where it was",
                          c.TypeName(), c.Owner().Name().c_str());
         return;
     }

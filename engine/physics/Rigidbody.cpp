@@ -57,7 +57,7 @@ void Rigidbody::RebuildShape()
     Vector3 position = Owner().Position();
     Quaternion rotation = Owner().Rotation();
     if (!position.IsFinite() || !std::isfinite(rotation.x + rotation.y + rotation.z + rotation.w)) {
-        Log::WarningOnce("Rigidbody on '%s': object placed at a non-finite position; body put at the origin",
+        Log::WarningOnce(this, "Rigidbody on '%s': object placed at a non-finite position; body put at the origin",
                          Owner().Name().c_str());
         position = Vector3::Zero();
         rotation = Quaternion::Identity();
@@ -73,7 +73,7 @@ void Rigidbody::RebuildShape()
     }
     const float m = isKinematic ? 0.0f : (std::isfinite(mass) && mass > 0.0f ? mass : 1.0f);
     if (!isKinematic && !(std::isfinite(mass) && mass > 0.0f))
-        Log::WarningOnce("Rigidbody on '%s': mass must be positive; using 1 kg", Owner().Name().c_str());
+        Log::WarningOnce(this, "Rigidbody on '%s': mass must be positive; using 1 kg", Owner().Name().c_str());
     btVector3 inertia(0, 0, 0);
     if (m > 0.0f && !colliders.empty())
         shape->calculateLocalInertia(m, inertia);
@@ -135,7 +135,7 @@ void Rigidbody::PullFromObject()
     if (!isKinematic && position == lastPosition && rotation == lastRotation)
         return;
     if (!position.IsFinite() || !std::isfinite(rotation.x + rotation.y + rotation.z + rotation.w)) {
-        Log::WarningOnce("Rigidbody on '%s': object placed at a non-finite position; body left where it was",
+        Log::WarningOnce(this, "Rigidbody on '%s': object placed at a non-finite position; body left where it was",
                          Owner().Name().c_str());
         return;
     }
@@ -157,7 +157,7 @@ void Rigidbody::PushToObject()
     const btTransform& t = rb->getWorldTransform();
     const Vector3 position = FromBt(t.getOrigin());
     if (!position.IsFinite()) {
-        Log::WarningOnce("Rigidbody on '%s': simulation diverged; body reset to its object", Owner().Name().c_str());
+        Log::WarningOnce(this, "Rigidbody on '%s': simulation diverged; body reset to its object", Owner().Name().c_str());
         rb->setLinearVelocity(btVector3(0, 0, 0));
         rb->setAngularVelocity(btVector3(0, 0, 0));
         rb->setWorldTransform(ToBt(lastPosition, lastRotation));
@@ -190,7 +190,7 @@ Vector3 Rigidbody::Velocity() const
 void Rigidbody::SetVelocity(Vector3 v)
 {
     if (!v.IsFinite()) {
-        Log::WarningOnce("Rigidbody on '%s': velocity that is not finite ignored", Owner().Name().c_str());
+        Log::WarningOnce(this, "Rigidbody on '%s': velocity that is not finite ignored", Owner().Name().c_str());
         return;
     }
     pendingVelocity = v;
@@ -208,7 +208,7 @@ Vector3 Rigidbody::AngularVelocity() const
 void Rigidbody::SetAngularVelocity(Vector3 w)
 {
     if (!w.IsFinite()) {
-        Log::WarningOnce("Rigidbody on '%s': angular velocity that is not finite ignored", Owner().Name().c_str());
+        Log::WarningOnce(this, "Rigidbody on '%s': angular velocity that is not finite ignored", Owner().Name().c_str());
         return;
     }
     pendingAngular = w;
@@ -221,7 +221,7 @@ void Rigidbody::SetAngularVelocity(Vector3 w)
 void Rigidbody::AddForce(Vector3 force, ForceMode mode)
 {
     if (!force.IsFinite()) {
-        Log::WarningOnce("Rigidbody on '%s': force that is not finite ignored", Owner().Name().c_str());
+        Log::WarningOnce(this, "Rigidbody on '%s': force that is not finite ignored", Owner().Name().c_str());
         return;
     }
     if (!rb || isKinematic) {

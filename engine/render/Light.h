@@ -22,7 +22,6 @@ public:
     float range = 10.0f;  // metres, point lights
 
     Vector3 Direction() const;  // where a directional light shines
-    void SetIntensity(float value) { intensity = value; }  // for sliders bound in data
 
 protected:
     void OnEnabled() override;

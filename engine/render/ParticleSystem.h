@@ -60,10 +60,6 @@ public:
     // Sets the start colour of every particle system on `root` and below it (active
     // ones only unless asked), as effects tinted with a shot's colour need.
     static void SetStartColorInChildren(GameObject& root, Color color, bool includeInactive = false);
-    // Play, Stop and Clear for scene-bound calls (no arguments).
-    void PlayAll() { Play(true); }
-    void StopAll() { Stop(true); }
-    void ClearAll() { Clear(true); }
 
 protected:
     void OnAlive() override;

@@ -41,7 +41,7 @@ void RegisterRenderTypes()
         .Field("color", &Light::color)
         .Field("intensity", &Light::intensity)
         .Field("range", &Light::range)
-        .Method("SetIntensity", &Light::SetIntensity);
+        .Method("SetIntensity", [](Light& l, float value) { l.intensity = value; });
     RegisterComponent<RenderEnvironment>("RenderEnvironment")
         .Field("fog", &RenderEnvironment::fog)
         .Field("fogColor", &RenderEnvironment::fogColor)
@@ -72,9 +72,9 @@ void RegisterRenderTypes()
         .Field("fadeOut", &ParticleSystem::fadeOut)
         .Field("maxParticles", &ParticleSystem::maxParticles)
         .Field("material", &ParticleSystem::material)
-        .Method("Play", &ParticleSystem::PlayAll)
-        .Method("Stop", &ParticleSystem::StopAll)
-        .Method("Clear", &ParticleSystem::ClearAll);
+        .Method("Play", [](ParticleSystem& p) { p.Play(); })
+        .Method("Stop", [](ParticleSystem& p) { p.Stop(); })
+        .Method("Clear", [](ParticleSystem& p) { p.Clear(); });
     RegisterComponent<HumanoidFigure>("HumanoidFigure")
         .Field("skinColor", &HumanoidFigure::skinColor)
         .Field("shirtColor", &HumanoidFigure::shirtColor)

@@ -69,7 +69,7 @@ void UiTween::StartNew()
     case UiTweenKind::AnchorPos: {
         UiRect* r = o.GetComponent<UiRect>();
         if (!r) {
-            Log::WarningOnce("UiTween on '%s': an anchored move needs a UiRect on the object", o.Name().c_str());
+            Log::WarningOnce(this, "UiTween on '%s': an anchored move needs a UiRect on the object", o.Name().c_str());
             return;
         }
         id = Tweens::AnchorPos(*r, {to.x, to.y}, duration, ease);
@@ -78,7 +78,7 @@ void UiTween::StartNew()
     case UiTweenKind::Fade: {
         CanvasGroup* g = o.GetComponent<CanvasGroup>();
         if (!g) {
-            Log::WarningOnce("UiTween on '%s': a fade needs a CanvasGroup on the object", o.Name().c_str());
+            Log::WarningOnce(this, "UiTween on '%s': a fade needs a CanvasGroup on the object", o.Name().c_str());
             return;
         }
         id = Tweens::Fade(*g, to.x, duration, ease);

@@ -78,7 +78,7 @@ float CanvasScaler::ScaleFactorFor(Vector2 screen) const
         return scaleFactor > 0.0f && std::isfinite(scaleFactor) ? scaleFactor : 1.0f;
     if (!(referenceResolution.x > 0.0f) || !(referenceResolution.y > 0.0f) || !(screen.x > 0.0f) ||
         !(screen.y > 0.0f)) {
-        Log::WarningOnce("CanvasScaler: reference resolution and screen must be above 0; scale 1 is used");
+        Log::WarningOnce(this, "CanvasScaler: reference resolution and screen must be above 0; scale 1 is used");
         return 1.0f;
     }
     // Blend in log space, so that a match of 0.5 treats doubling and halving alike.

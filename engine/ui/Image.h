@@ -28,6 +28,5 @@ public:
     float fillAmount = 1.0f;    // 0..1 of the rectangle shown when filled
 
     void SetPicture(std::string_view name);
-    void SetPictureNamed(const std::string& name) { SetPicture(name); }  // for calls bound in data
     void SetFillAmount(float amount);
 };

@@ -34,7 +34,6 @@ public:
 
     // Only replaces the text when it differs, so a HUD can set it every frame.
     void SetText(std::string_view value);
-    void SetTextNamed(const std::string& value) { SetText(value); }  // for calls bound in data
     // Visible characters and their runs, parsed again only after the text changed.
     const std::string& PlainText() const;
     const std::vector<TextRun>& Runs() const;

@@ -39,7 +39,7 @@ void RegisterUiTypes()
         .Field("picture", &Image::picture)
         .Field("fillMethod", &Image::fillMethod)
         .Field("fillAmount", &Image::fillAmount)
-        .Method("SetPicture", &Image::SetPictureNamed);
+        .Method("SetPicture", &Image::SetPicture);
     RegisterComponent<Text>("Text")
         .Base<Graphic>()
         .Field("color", &Text::color)
@@ -48,7 +48,7 @@ void RegisterUiTypes()
         .Field("fontSize", &Text::fontSize)
         .Field("alignment", &Text::alignment)
         .Field("richText", &Text::richText)
-        .Method("SetText", &Text::SetTextNamed);
+        .Method("SetText", &Text::SetText);
     RegisterComponent<Button>("Button")
         .Field("interactable", &Button::interactable)
         .Field("onClick", &Button::onClick)

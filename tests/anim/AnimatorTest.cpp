@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/anim/AnimMessages.h"
 #include "engine/anim/AnimTypes.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/LocomotionFeed.h"
@@ -252,7 +253,7 @@ public:
 
 void RegisterProbes()
 {
-    RegisterComponent<LookAtProbe>("LookAtProbe").Method("OnAnimatorIK", &LookAtProbe::OnAnimatorIK);
+    RegisterComponent<LookAtProbe>("LookAtProbe").Receiver(MSG_ON_ANIMATOR_IK, &LookAtProbe::OnAnimatorIK);
 }
 
 TEST(AnimatorLookAt, PassAsksOnlyLayersThatWantItAndTurnsTheHead)
@@ -293,7 +294,7 @@ public:
 TEST(AnimatorLookAt, ClampLimitsTheTurn)
 {
     RegisterProbes();
-    RegisterComponent<HalfClamp>("HalfClampProbe").Method("OnAnimatorIK", &HalfClamp::OnAnimatorIK);
+    RegisterComponent<HalfClamp>("HalfClampProbe").Receiver(MSG_ON_ANIMATOR_IK, &HalfClamp::OnAnimatorIK);
     HeadlessWorld world(DT);
     Animator& a = AnimatedFigure(world, R"({"layers": [
         {"name": "Base", "ikPass": true, "states": [{"name": "Stand", "clip": "none"}]}]})");

@@ -58,7 +58,7 @@ TEST(ShippedScenes, ViewerControlsReachTheScene)
     EXPECT_FLOAT_EQ(sun->intensity, 1.5f) << "the slider keeps to its range";
 
     ParticleSystem* fountain = world.FindObject("Paint Fountain")->GetComponent<ParticleSystem>();
-    fountain->StopAll();
+    fountain->Stop();
     world.Step(1);
     EXPECT_FALSE(fountain->IsPlaying());
     world.FindObject("HUD/Paint Button")->GetComponent<Button>()->Press();

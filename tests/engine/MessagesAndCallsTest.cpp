@@ -1,6 +1,10 @@
+#include <string>
+#include <string_view>
+
 #include <gtest/gtest.h>
 
 #include "Recorder.h"
+#include "engine/core/EventList.h"
 
 namespace
 {
@@ -12,6 +16,9 @@ struct Hit
 inline const MessageId MSG_ON_HIT{"OnHit"};
 inline const MessageId MSG_ON_KILL{"OnKill"};
 inline const MessageId MSG_PING{"Ping"};
+inline const MessageId MSG_SHOW{"Show"};
+inline const MessageId MSG_PEEK{"Peek"};
+inline const MessageId MSG_COUNT{"Count"};
 
 class HitTaker : public Component
 {
@@ -50,12 +57,36 @@ public:
     }
 };
 
+// Text, const and lambda receivers.
+class Label : public Component
+{
+public:
+    std::string shown;
+    mutable float peeked = 0.0f;
+    int count = 0;
+    void Show(std::string_view text) { shown = text; }
+    void Peek(const Hit& hit) const { peeked = hit.damage; }
+};
+
+// Raises its event list, bound in scene data.
+class Switch : public Component
+{
+public:
+    EventList onFlip;
+};
+
 void RegisterTypes()
 {
-    RegisterComponent<HitTaker>("HitTaker").Method("OnHit", &HitTaker::OnHit).Method("OnKill", &HitTaker::OnKill);
-    RegisterComponent<HitCounter>("HitCounter").Method("OnHit", &HitCounter::OnHit);
-    RegisterComponent<WrongReceiver>("WrongReceiver").Method("OnHit", &WrongReceiver::OnHit);
-    RegisterComponent<CallCounter>("CallCounter").Method("Ping", &CallCounter::Ping);
+    RegisterComponent<HitTaker>("HitTaker").Receiver(MSG_ON_HIT, &HitTaker::OnHit).Receiver(MSG_ON_KILL, &HitTaker::OnKill);
+    RegisterComponent<HitCounter>("HitCounter").Receiver(MSG_ON_HIT, &HitCounter::OnHit);
+    RegisterComponent<WrongReceiver>("WrongReceiver").Receiver(MSG_ON_HIT, &WrongReceiver::OnHit);
+    RegisterComponent<CallCounter>("CallCounter").Receiver(MSG_PING, &CallCounter::Ping);
+    RegisterComponent<Label>("Label")
+        .Receiver(MSG_SHOW, &Label::Show)
+        .Receiver(MSG_PEEK, &Label::Peek)
+        .Receiver(MSG_COUNT, [](Label& l, int n) { l.count += n; })
+        .Method("ShowText", &Label::Show);
+    RegisterComponent<Switch>("Switch").Field("onFlip", &Switch::onFlip);
 }
 } // namespace
 
@@ -178,4 +209,107 @@ TEST(DelayedCall, ManyCallsFireOnTheirFrame)
         }
     }
     EXPECT_EQ(fired, 100);
+}
+
+TEST(Messages, TextConstAndLambdaReceiversGetTheArgument)
+{
+    RegisterTypes();
+    HeadlessWorld world;
+    LogCapture log;
+    Label& label = world.Spawn<Label>("label");
+    GameObject& o = label.Owner();
+
+    const std::string owned = "from a string";
+    const char* pointer = "from a pointer";
+    o.SendMessage(MSG_SHOW, owned);
+    EXPECT_EQ(label.shown, owned);
+    o.SendMessage(MSG_SHOW, std::string_view("from a view"));
+    EXPECT_EQ(label.shown, "from a view");
+    o.SendMessage(MSG_SHOW, "from a literal");
+    EXPECT_EQ(label.shown, "from a literal");
+    o.SendMessage(MSG_SHOW, pointer);
+    EXPECT_EQ(label.shown, pointer);
+    o.SendMessage(MSG_SHOW, 7);
+    EXPECT_EQ(label.shown, pointer) << "a number is no text";
+    EXPECT_TRUE(log.Mentions("message 'Show' to 'label': receiver on Label takes another argument")) << log.Dump();
+
+    o.SendMessage(MSG_PEEK, Hit{3.5f});
+    EXPECT_FLOAT_EQ(label.peeked, 3.5f);
+    o.SendMessage(MSG_COUNT, 2);
+    o.SendMessage(MSG_COUNT, 3);
+    EXPECT_EQ(label.count, 5);
+}
+
+TEST(Messages, TextConstantFromSceneDataReachesAViewParameter)
+{
+    RegisterTypes();
+    HeadlessWorld world;
+    LogCapture log;
+    const SceneLoadReport report = world.LoadSceneFromText("Switches", R"({"objects": [
+        {"name": "Sign", "id": "sign", "components": [{"type": "Label"}]},
+        {"name": "Lever", "components": [{"type": "Switch",
+            "onFlip": [{"target": "sign", "call": "ShowText", "arg": "open"}]}]}]})");
+    ASSERT_TRUE(report.loaded) << report.error;
+    EXPECT_EQ(report.problems, 0) << log.Dump();
+    Label* sign = world.FindObject("Sign")->GetComponent<Label>();
+    ASSERT_TRUE(sign);
+    world.FindObject("Lever")->GetComponent<Switch>()->onFlip.Invoke();
+    EXPECT_EQ(sign->shown, "open");
+}
+
+TEST(Messages, AMessageNoComponentReceivesIsLoggedOncePerTypeSet)
+{
+    RegisterTypes();
+    HeadlessWorld world;
+    LogCapture log;
+    const MessageId misspelt("OnHti");
+    GameObject& first = world.CreateObject("first");
+    first.AddComponent<HitTaker>();
+    first.AddComponent<CallCounter>();
+    GameObject& twin = world.CreateObject("twin");
+    twin.AddComponent<CallCounter>();
+    twin.AddComponent<HitTaker>();  // the same set in another order
+    GameObject& other = world.CreateObject("other");
+    other.AddComponent<HitTaker>();
+
+    first.SendMessage(misspelt, Hit{1.0f});
+    first.SendMessage(misspelt, Hit{1.0f});
+    twin.SendMessage(misspelt);
+    EXPECT_EQ(log.CountAt(LogLevel::Debug), 1) << log.Dump();
+    EXPECT_TRUE(log.HasAt(LogLevel::Debug, "message 'OnHti' to 'first': no component receives it (HitTaker, CallCounter)"))
+        << log.Dump();
+
+    other.SendMessage(misspelt);
+    EXPECT_TRUE(log.HasAt(LogLevel::Debug, "message 'OnHti' to 'other': no component receives it (HitTaker)"))
+        << "another set of types is another case";
+    first.SendMessage(MSG_ON_KILL);
+    first.SendMessage(MessageId("OnKil"));
+    EXPECT_TRUE(log.Mentions("'OnKil' to 'first'")) << "another message is another case";
+    EXPECT_EQ(log.CountAt(LogLevel::Debug), 3) << log.Dump();
+}
+
+TEST(WarningOnce, ReportsEachObjectOnce)
+{
+    LogCapture log;
+    const char* format = "Gadget %d: out of order";
+    auto complain = [format](const Object& who, int n) { Log::WarningOnce(&who, format, n); };
+    {
+        Object a;
+        Object b;
+        complain(a, 1);
+        complain(b, 2);
+        complain(a, 3);
+        complain(b, 4);
+        EXPECT_EQ(log.Count("Gadget 1: out of order") + log.Count("Gadget 2: out of order"), 2) << log.Dump();
+        EXPECT_EQ(log.CountAt(LogLevel::Warning), 2) << log.Dump();
+        Log::WarningOnce(&a, "Gadget %d: other fault", 5);
+        EXPECT_TRUE(log.Has("Gadget 5: other fault")) << "another format from the same object";
+    }
+    Object reused;  // takes a freed slot: a new object all the same
+    complain(reused, 6);
+    EXPECT_TRUE(log.Has("Gadget 6: out of order")) << log.Dump();
+
+    Log::WarningOnce("Gadget registry: full");
+    Log::WarningOnce("Gadget registry: full");
+    EXPECT_EQ(log.Count("Gadget registry: full"), 1);
 }

@@ -48,7 +48,7 @@ public:
 
 void RegisterTypes()
 {
-    RegisterComponent<Ticker>("Ticker").Method("Ping", &Ticker::Ping);
+    RegisterComponent<Ticker>("Ticker").Receiver(MSG_PING, &Ticker::Ping);
 }
 
 // World A at 10 fps, then world B stepped seconds ahead of it: B is current.
