@@ -15,7 +15,7 @@ const char* Component::TypeName() const
 World* Component::Home() const
 {
     if (!world)
-        Log::WarningOnce("%s: a component on no object has no world; the call is ignored", TypeName());
+        Log::WarningOnce(this, "%s: a component on no object has no world; the call is ignored", TypeName());
     return world;
 }
 
