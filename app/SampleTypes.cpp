@@ -36,8 +36,8 @@ class Pinger : public Component
 {
 public:
     Handle<GameObject> target;
-    float runTime = 3.0f;       // game seconds until Finish
-    float spinSpeed = 90.0f;    // degrees per second
+    float runTime = 3.0f;     // game seconds until Finish
+    float spinSpeed = 90.0f;  // degrees per second
     int sent = 0;
     bool finished = false;
 
@@ -73,7 +73,7 @@ private:
         }
     }
 };
-} // namespace
+}  // namespace
 
 void RegisterSampleTypes()
 {

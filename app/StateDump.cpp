@@ -61,10 +61,11 @@ Json ServicesSection()
 {
     Json list = Json::array();
     for (const ServiceLog::Entry& e : ServiceLog::Entries())
-        list.push_back({{"kind", ServiceLog::KindName(e.kind)}, {"text", e.text}, {"frame", e.frame}, {"time", e.time}});
+        list.push_back(
+            {{"kind", ServiceLog::KindName(e.kind)}, {"text", e.text}, {"frame", e.frame}, {"time", e.time}});
     return list;
 }
-} // namespace
+}  // namespace
 
 Json StateDump(const World& world)
 {

@@ -52,11 +52,10 @@ struct Options
 
 void Usage(FILE* to)
 {
-    std::fprintf(to,
-                 "usage: streetpaint [--headless] [--scene NAME] [--frames N] [--dt SECONDS] [--seed S]\n"
-                 "                   [--data-dir DIR] [--assets DIR] [--dump FILE --dump-frames 10,120,600]\n"
-                 "                   [--width W] [--height H] [--fullscreen] [--screenshot FILE.png --frames N]\n"
-                 "                   [--input-script FILE] [--log-stamps]\n");
+    std::fprintf(to, "usage: streetpaint [--headless] [--scene NAME] [--frames N] [--dt SECONDS] [--seed S]\n"
+                     "                   [--data-dir DIR] [--assets DIR] [--dump FILE --dump-frames 10,120,600]\n"
+                     "                   [--width W] [--height H] [--fullscreen] [--screenshot FILE.png --frames N]\n"
+                     "                   [--input-script FILE] [--log-stamps]\n");
 }
 
 template <class T>
@@ -217,11 +216,11 @@ int RunHeadless(const Options& o)
         if (!dumpDue(frame))
             return EXIT_USAGE;
     }
-    std::printf("streetpaint: ran scene '%s' headless for %d frames (%.2f game seconds), %d objects\n",
-                o.scene.c_str(), int(world.Time().frameCount), world.Time().time, world.ObjectCount());
+    std::printf("streetpaint: ran scene '%s' headless for %d frames (%.2f game seconds), %d objects\n", o.scene.c_str(),
+                int(world.Time().frameCount), world.Time().time, world.ObjectCount());
     if (report.problems > 0) {
-        std::fprintf(stderr, "streetpaint: scene '%s' loaded with %d problem(s); see the log above\n",
-                     o.scene.c_str(), report.problems);
+        std::fprintf(stderr, "streetpaint: scene '%s' loaded with %d problem(s); see the log above\n", o.scene.c_str(),
+                     report.problems);
         return EXIT_SCENE_PROBLEMS;
     }
     return 0;
@@ -285,13 +284,13 @@ int RunWindowed(const Options& o)
         Input::Feed::EndFrame(dt);
     }
     if (report.problems > 0) {
-        std::fprintf(stderr, "streetpaint: scene '%s' loaded with %d problem(s); see the log above\n",
-                     o.scene.c_str(), report.problems);
+        std::fprintf(stderr, "streetpaint: scene '%s' loaded with %d problem(s); see the log above\n", o.scene.c_str(),
+                     report.problems);
         return EXIT_SCENE_PROBLEMS;
     }
     return 0;
 }
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -6,4 +6,4 @@
 namespace AllocationCounter
 {
 uint64_t Count();
-} // namespace AllocationCounter
+}  // namespace AllocationCounter

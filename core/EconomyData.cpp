@@ -20,7 +20,7 @@ void Show(Text* text, const StringIntDictionary& wallet, std::string_view key)
     const auto end = std::to_chars(digits, digits + sizeof digits, *value).ptr;
     text->SetText(std::string_view(digits, static_cast<size_t>(end - digits)));
 }
-} // namespace
+}  // namespace
 
 void EconomyData::AfterUpdate(float)
 {

@@ -37,10 +37,16 @@ PlayerData::PlayerData(int bal, int bri, int wins)
     playerDataDic.Add("wins", wins);
 }
 
-CharacterData::CharacterData(std::string gunName, bool unlocked, bool bought, int cash, float spd, float dmg, float hlth)
-    : name(std::move(gunName)), cashPrice(cash), unlocked(unlocked), bought(bought), speed(spd), damage(dmg), health(hlth)
-{
-}
+CharacterData::CharacterData(std::string gunName, bool unlocked, bool bought, int cash, float spd, float dmg,
+                             float hlth)
+    : name(std::move(gunName)),
+      cashPrice(cash),
+      unlocked(unlocked),
+      bought(bought),
+      speed(spd),
+      damage(dmg),
+      health(hlth)
+{}
 
 GunData::GunData(std::string gunName, bool bought, int cash, float dmg, int clipSize, float fireRate)
     : name(std::move(gunName)), cashPrice(cash), bought(bought), damage(dmg), clip(clipSize), fireRate(fireRate)
@@ -48,9 +54,7 @@ GunData::GunData(std::string gunName, bool bought, int cash, float dmg, int clip
     textures[0] = 1;
 }
 
-LevelData::LevelData(bool unlock, bool cleared) : unlocked(unlock), cleared(cleared)
-{
-}
+LevelData::LevelData(bool unlock, bool cleared) : unlocked(unlock), cleared(cleared) {}
 
 GameData::GameData()
     : playerData(200, 0, 0),
@@ -63,20 +67,16 @@ GameData::GameData()
           CharacterData("Sacred Billy", false, false, 2300, 2.3f, 2.0f, 190.0f),
       },
       gunsData{
-          GunData("Deagle", true, 200, 20.0f, 50, 0.5f),
-          GunData("G36", false, 500, 3.0f, 140, 0.2f),
-          GunData("ACR", false, 1300, 7.0f, 90, 0.3f),
-          GunData("M4", false, 2000, 5.0f, 150, 0.25f),
+          GunData("Deagle", true, 200, 20.0f, 50, 0.5f),   GunData("G36", false, 500, 3.0f, 140, 0.2f),
+          GunData("ACR", false, 1300, 7.0f, 90, 0.3f),     GunData("M4", false, 2000, 5.0f, 150, 0.25f),
           GunData("Sniper", false, 2500, 60.0f, 20, 0.8f),
       },
       levels{
-          LevelData(true, false),
-          LevelData(false, false), LevelData(false, false), LevelData(false, false),
-          LevelData(false, false), LevelData(false, false), LevelData(false, false),
-          LevelData(false, false), LevelData(false, false), LevelData(false, false),
+          LevelData(true, false),  LevelData(false, false), LevelData(false, false), LevelData(false, false),
+          LevelData(false, false), LevelData(false, false), LevelData(false, false), LevelData(false, false),
+          LevelData(false, false), LevelData(false, false),
       },
       gameSound(true),
       removeAds(false),
       gameInit(false)
-{
-}
+{}

@@ -75,8 +75,8 @@ struct GunData
     float damage = 0.0f;
     int clip = 0;
     float fireRate = 0.0f;
-    int selectedTexture = 0;                   // skin in use, 0..2
-    std::array<int, SKIN_COUNT> textures{};    // 1 = skin owned; skin 0 always is
+    int selectedTexture = 0;                 // skin in use, 0..2
+    std::array<int, SKIN_COUNT> textures{};  // 1 = skin owned; skin 0 always is
 
     GunData(std::string gunName, bool bought, int cash, float dmg, int clipSize, float fireRate);
 

@@ -10,10 +10,10 @@
 // One row of the level table.
 struct Levels
 {
-    std::string levelName;  // designer's label
-    std::string sceneName;  // scene loaded for the level
-    float levelTime = 0.0f; // countdown of its timed objectives, in seconds
-    int cashReward = 0;     // paid on completion
+    std::string levelName;   // designer's label
+    std::string sceneName;   // scene loaded for the level
+    float levelTime = 0.0f;  // countdown of its timed objectives, in seconds
+    int cashReward = 0;      // paid on completion
 };
 
 // The skin pictures (shop buttons) and main textures of one gun, by skin index 0..2.
@@ -33,7 +33,7 @@ public:
     std::vector<TemplateRef> playerCharacters;  // player bodies, by character index
     std::vector<std::string> characterImages;   // portraits, by character index
     std::vector<TemplateRef> AICharacters;
-    std::vector<GunSkin> gunSkins;              // by gun index
+    std::vector<GunSkin> gunSkins;  // by gun index
 
     // The cached table; none (with "There is no resouce manager in the resources folder"
     // logged) when it cannot be loaded, and the next call tries again.

@@ -48,8 +48,7 @@ std::optional<GameData> SaveLoadManager::LoadData()
         for (const std::string& note : result.notes)
             Log::Warning("save file: %s", note.c_str());
         return std::move(result.data);
-    case DecodeStatus::NotGameData:
-        return std::nullopt;
+    case DecodeStatus::NotGameData: return std::nullopt;
     case DecodeStatus::Damaged:
         Log::Error("the save file is damaged and was not loaded: %s", result.error.c_str());
         return std::nullopt;

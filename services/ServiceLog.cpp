@@ -7,7 +7,7 @@ namespace
 {
 std::vector<ServiceLog::Entry> entries;
 constexpr size_t MAX_ENTRIES = 4096;  // a long session must not grow this without bound
-} // namespace
+}  // namespace
 
 namespace ServiceLog
 {
@@ -16,14 +16,18 @@ void Record(ServiceRequest kind, std::string_view text)
     if (entries.size() >= MAX_ENTRIES)
         entries.erase(entries.begin(), entries.begin() + MAX_ENTRIES / 2);
     const World* world = World::CurrentOrNull();
-    entries.push_back({kind, std::string(text), world ? world->Time().frameCount : 0, world ? world->Time().time : 0.0});
+    entries.push_back(
+        {kind, std::string(text), world ? world->Time().frameCount : 0, world ? world->Time().time : 0.0});
     if (text.empty())
         Log::Debug("service request: %s", KindName(kind));
     else
         Log::Debug("service request: %s \"%.*s\"", KindName(kind), int(text.size()), text.data());
 }
 
-const std::vector<Entry>& Entries() { return entries; }
+const std::vector<Entry>& Entries()
+{
+    return entries;
+}
 
 int Count(ServiceRequest kind)
 {
@@ -33,7 +37,10 @@ int Count(ServiceRequest kind)
     return n;
 }
 
-void Clear() { entries.clear(); }
+void Clear()
+{
+    entries.clear();
+}
 
 const char* KindName(ServiceRequest kind)
 {
@@ -47,4 +54,4 @@ const char* KindName(ServiceRequest kind)
     }
     return "?";
 }
-} // namespace ServiceLog
+}  // namespace ServiceLog

@@ -7,14 +7,22 @@
 #include <string_view>
 #include <vector>
 
-enum class ServiceRequest { Interstitial, RewardedVideo, ScreenHit, EventHit, Rating, MoreGames };
+enum class ServiceRequest
+{
+    Interstitial,
+    RewardedVideo,
+    ScreenHit,
+    EventHit,
+    Rating,
+    MoreGames
+};
 
 namespace ServiceLog
 {
 struct Entry
 {
     ServiceRequest kind;
-    std::string text;  // the hit's title; empty for adverts
+    std::string text;    // the hit's title; empty for adverts
     uint64_t frame = 0;  // of the current world; 0 before its first frame or without one
     double time = 0.0;   // game seconds of that world
 };
@@ -24,4 +32,4 @@ const std::vector<Entry>& Entries();
 int Count(ServiceRequest kind);
 void Clear();
 const char* KindName(ServiceRequest kind);
-} // namespace ServiceLog
+}  // namespace ServiceLog

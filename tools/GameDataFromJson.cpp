@@ -15,9 +15,10 @@
 
 using Json = nlohmann::json;
 
-namespace {
+namespace
+{
 
-constexpr int MAX_NESTING = 64;   // the dump nests six deep; anything far beyond is not one
+constexpr int MAX_NESTING = 64;  // the dump nests six deep; anything far beyond is not one
 
 std::string Shown(const Json& v)
 {
@@ -142,7 +143,8 @@ private:
             return nullptr;
         auto cls = object->find("$class");
         if (cls == object->end() || !cls->is_string() || *cls != className) {
-            Fail(path, "is " + (cls == object->end() ? std::string("an object without \"$class\"") : "a " + Shown(*cls)) +
+            Fail(path, "is " +
+                           (cls == object->end() ? std::string("an object without \"$class\"") : "a " + Shown(*cls)) +
                            ", not a \"" + className + "\"");
             return nullptr;
         }
@@ -245,7 +247,8 @@ private:
                 const Json* pm = pair ? Members(*pair, pairPath, {"key", "value"}) : nullptr;
                 std::string key;
                 int value = 0;
-                if (!pm || !Text((*pm)["key"], pairPath + ".key", key) || !Int((*pm)["value"], pairPath + ".value", value))
+                if (!pm || !Text((*pm)["key"], pairPath + ".key", key) ||
+                    !Int((*pm)["value"], pairPath + ".value", value))
                     return false;
                 if (!wallet.Add(key, value))
                     return Fail(path, "has the key \"" + key + "\" twice");
@@ -259,7 +262,8 @@ private:
     {
         const std::string path = "GameData.playerData";
         const Json* object = Record(v, "PlayerData", path);
-        const Json* m = object ? Members(*object, path, {"selectedWeapon", "selectedCharacter", "playerDataDic"}) : nullptr;
+        const Json* m =
+            object ? Members(*object, path, {"selectedWeapon", "selectedCharacter", "playerDataDic"}) : nullptr;
         return m && Int((*m)["selectedWeapon"], path + ".selectedWeapon", p.selectedWeapon) &&
                Int((*m)["selectedCharacter"], path + ".selectedCharacter", p.selectedCharacter) &&
                ReadWallet((*m)["playerDataDic"], path + ".playerDataDic", p.playerDataDic);
@@ -268,9 +272,9 @@ private:
     bool ReadCharacter(const Json& v, const std::string& path, CharacterData& c)
     {
         const Json* object = Record(v, "CharacterData", path);
-        const Json* m = object ? Members(*object, path, {"name", "cashPrice", "unlocked", "bought", "speed", "damage",
-                                                         "health"})
-                               : nullptr;
+        const Json* m =
+            object ? Members(*object, path, {"name", "cashPrice", "unlocked", "bought", "speed", "damage", "health"})
+                   : nullptr;
         return m && Text((*m)["name"], path + ".name", c.name) &&
                Int((*m)["cashPrice"], path + ".cashPrice", c.cashPrice) &&
                Bool((*m)["unlocked"], path + ".unlocked", c.unlocked) &&
@@ -281,9 +285,11 @@ private:
     bool ReadGun(const Json& v, const std::string& path, GunData& g)
     {
         const Json* object = Record(v, "GunData", path);
-        const Json* m = object ? Members(*object, path, {"name", "cashPrice", "bought", "damage", "clip", "fireRate",
-                                                         "selectedTexture", "textures"})
-                               : nullptr;
+        const Json* m =
+            object
+                ? Members(*object, path,
+                          {"name", "cashPrice", "bought", "damage", "clip", "fireRate", "selectedTexture", "textures"})
+                : nullptr;
         if (!m || !Text((*m)["name"], path + ".name", g.name) ||
             !Int((*m)["cashPrice"], path + ".cashPrice", g.cashPrice) ||
             !Bool((*m)["bought"], path + ".bought", g.bought) || !Float((*m)["damage"], path + ".damage", g.damage) ||
@@ -322,8 +328,9 @@ private:
 
     bool ReadGameData(const Json& root, GameData& out)
     {
-        const Json* m = Members(root, "GameData", {"playerData", "characterData", "gunsData", "levels", "gameSound",
-                                                   "removeAds", "gameInit"});
+        const Json* m =
+            Members(root, "GameData",
+                    {"playerData", "characterData", "gunsData", "levels", "gameSound", "removeAds", "gameInit"});
         GameData data;
         if (!m || !ReadPlayer((*m)["playerData"], data.playerData) ||
             !ReadRecords((*m)["characterData"], "GameData.characterData", data.characterData, &Reader::ReadCharacter) ||

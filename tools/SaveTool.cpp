@@ -20,27 +20,27 @@
 #include "core/save/SaveFileIO.h"
 #include "tools/GameDataFromJson.h"
 
-namespace {
+namespace
+{
 
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_BAD_FILE = 1;
 constexpr int EXIT_USAGE = 2;
-constexpr std::size_t MAX_JSON_BYTES = 16u << 20;   // a dump is some tens of KB
+constexpr std::size_t MAX_JSON_BYTES = 16u << 20;  // a dump is some tens of KB
 
 int Usage(FILE* to = stderr)
 {
-    std::fprintf(to,
-                 "usage: streetpaint-save dump FILE\n"
-                 "       streetpaint-save check FILE\n"
-                 "       streetpaint-save new [--force] FILE\n"
-                 "       streetpaint-save write [--force] FILE [--from JSON_FILE]\n"
-                 "\n"
-                 "dump   prints the save's whole graph as JSON\n"
-                 "check  says whether the game can load FILE, and why not (exit 1)\n"
-                 "new    writes the default save\n"
-                 "write  reads JSON as `dump` prints it, from standard input or JSON_FILE, and writes it\n"
-                 "       as a save; JSON that does not fit the save's records is refused with the field\n"
-                 "       named (exit 1). An existing FILE is only replaced with --force.\n");
+    std::fprintf(to, "usage: streetpaint-save dump FILE\n"
+                     "       streetpaint-save check FILE\n"
+                     "       streetpaint-save new [--force] FILE\n"
+                     "       streetpaint-save write [--force] FILE [--from JSON_FILE]\n"
+                     "\n"
+                     "dump   prints the save's whole graph as JSON\n"
+                     "check  says whether the game can load FILE, and why not (exit 1)\n"
+                     "new    writes the default save\n"
+                     "write  reads JSON as `dump` prints it, from standard input or JSON_FILE, and writes it\n"
+                     "       as a save; JSON that does not fit the save's records is refused with the field\n"
+                     "       named (exit 1). An existing FILE is only replaced with --force.\n");
     return EXIT_USAGE;
 }
 

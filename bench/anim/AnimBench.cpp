@@ -146,6 +146,6 @@ void BM_SteadyFrameAllocations(benchmark::State& state)
     state.counters["allocations_per_frame"] = perFrame;
 }
 BENCHMARK(BM_SteadyFrameAllocations)->Unit(benchmark::kMillisecond)->Iterations(1);
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -77,8 +77,8 @@ void BM_UpdateDispatch(benchmark::State& state)
     world.Time().fixedDeltaTime = 1000.0f;  // keep fixed steps out of the figure
     for (auto _ : state)
         world.Frame(1.0f / 60.0f);
-    state.counters["ns_per_call"] =
-        benchmark::Counter(double(state.iterations()) * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_call"] = benchmark::Counter(double(state.iterations()) * count,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     CountSteadyAllocations(state, world);
 }
 BENCHMARK(BM_UpdateDispatch)->Arg(10000)->Unit(benchmark::kMicrosecond);
@@ -164,6 +164,6 @@ void BM_WaitingRoutines(benchmark::State& state)
     CountSteadyAllocations(state, world);
 }
 BENCHMARK(BM_WaitingRoutines)->Unit(benchmark::kMicrosecond);
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

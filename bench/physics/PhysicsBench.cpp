@@ -12,9 +12,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include <DetourNavMeshQuery.h>
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
-#include <DetourNavMeshQuery.h>
 
 #include "AllocationCounter.h"
 #include "engine/core/Engine.h"
@@ -37,15 +37,16 @@ struct Ray
 struct BenchScene
 {
     HeadlessWorld world{1.0f / 50.0f};
-    std::vector<Ray> rays;          // from chest height, level-ish directions
-    std::vector<Vector3> points;    // on the ground, for paths and overlaps
+    std::vector<Ray> rays;        // from chest height, level-ish directions
+    std::vector<Vector3> points;  // on the ground, for paths and overlaps
     NavBakeReport cold, warm;
 
     BenchScene()
     {
         RegisterPhysicsTypes();
         RegisterNavTypes();
-        const auto data = std::filesystem::temp_directory_path() / ("streetpaint-bench-physics-" + std::to_string(getpid()));
+        const auto data =
+            std::filesystem::temp_directory_path() / ("streetpaint-bench-physics-" + std::to_string(getpid()));
         Paths::SetPersistentDataPath(data.string());
         Random::Seed(7);
         auto place = [&](const char* name, Vector3 p) -> GameObject& {
@@ -99,8 +100,14 @@ BenchScene& TheScene()
     return scene;
 }
 
-btCollisionWorld& Raw() { return Physics::Get().BulletWorld(); }
-btVector3 Bt(Vector3 v) { return {v.x, v.y, v.z}; }
+btCollisionWorld& Raw()
+{
+    return Physics::Get().BulletWorld();
+}
+btVector3 Bt(Vector3 v)
+{
+    return {v.x, v.y, v.z};
+}
 
 void OursRay(benchmark::State& state, float length)
 {
@@ -140,8 +147,8 @@ void OursRayAll(benchmark::State& state)
     size_t i = 0;
     for (auto _ : state) {
         const Ray& r = s.rays[i++ & (INPUTS - 1)];
-        benchmark::DoNotOptimize(Physics::RaycastAll(r.origin, r.direction, 200.0f, hits, Physics::ALL_LAYERS,
-                                                     QueryTriggers::Ignore));
+        benchmark::DoNotOptimize(
+            Physics::RaycastAll(r.origin, r.direction, 200.0f, hits, Physics::ALL_LAYERS, QueryTriggers::Ignore));
     }
 }
 
@@ -349,7 +356,7 @@ public:
             ns[r.benchmark_name()] = r.GetAdjustedRealTime();
     }
 };
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -367,9 +374,12 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(r.c_str(), raw);
         pairs.push_back({label, o, r});
     };
-    pair("Ray0.5m", [](benchmark::State& s) { OursRay(s, 0.5f); }, [](benchmark::State& s) { RawRay(s, 0.5f); });
-    pair("Ray60m", [](benchmark::State& s) { OursRay(s, 60.0f); }, [](benchmark::State& s) { RawRay(s, 60.0f); });
-    pair("Ray500m", [](benchmark::State& s) { OursRay(s, 500.0f); }, [](benchmark::State& s) { RawRay(s, 500.0f); });
+    pair(
+        "Ray0.5m", [](benchmark::State& s) { OursRay(s, 0.5f); }, [](benchmark::State& s) { RawRay(s, 0.5f); });
+    pair(
+        "Ray60m", [](benchmark::State& s) { OursRay(s, 60.0f); }, [](benchmark::State& s) { RawRay(s, 60.0f); });
+    pair(
+        "Ray500m", [](benchmark::State& s) { OursRay(s, 500.0f); }, [](benchmark::State& s) { RawRay(s, 500.0f); });
     pair("RayAll200m", OursRayAll, RawRayAll);
     pair("Overlap300m", OursOverlap, RawOverlap);
     pair("PathPlan", OursPath, RawPath);

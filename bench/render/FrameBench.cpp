@@ -87,8 +87,8 @@ struct HudQuads
         glUniform2f(glGetUniformLocation(hud.program, "uSize"), static_cast<float>(w), static_cast<float>(h));
         glBindVertexArray(hud.vao);
         glBindBuffer(GL_ARRAY_BUFFER, hud.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(hud.vertices.size() * sizeof(float)),
-                     hud.vertices.data(), GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(hud.vertices.size() * sizeof(float)), hud.vertices.data(),
+                     GL_STREAM_DRAW);
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(hud.vertices.size() / 6));
         hud.drawCalls = 1;
         glBindVertexArray(0);
@@ -102,24 +102,26 @@ bool AddUiHud(World& world)
     Json children = Json::array();
     for (int i = 0; i < HUD_ELEMENTS; ++i) {
         const float x = 20.0f + static_cast<float>(i % 10) * 124.0f, y = -20.0f - static_cast<float>(i / 10) * 40.0f;
-        Json rect = {{"type", "UiRect"}, {"anchorMin", {0, 1}}, {"anchorMax", {0, 1}}, {"pivot", {0, 1}},
-                     {"sizeDelta", {110, 28}}, {"anchoredPosition", {x, y}}};
-        Json graphic = i % 2 == 0
-                           ? Json{{"type", "Image"}, {"color", {0.1f + 0.015f * i, 0.12f, 0.2f, 0.6f}}}
-                           : Json{{"type", "Text"}, {"text", "Ammo <color=yellow>" + std::to_string(i) + "</color>/90"},
-                                  {"fontSize", 18}, {"color", {1, 1, 1, 1}}};
+        Json rect = {{"type", "UiRect"}, {"anchorMin", {0, 1}},    {"anchorMax", {0, 1}},
+                     {"pivot", {0, 1}},  {"sizeDelta", {110, 28}}, {"anchoredPosition", {x, y}}};
+        Json graphic = i % 2 == 0 ? Json{{"type", "Image"}, {"color", {0.1f + 0.015f * i, 0.12f, 0.2f, 0.6f}}}
+                                  : Json{{"type", "Text"},
+                                         {"text", "Ammo <color=yellow>" + std::to_string(i) + "</color>/90"},
+                                         {"fontSize", 18},
+                                         {"color", {1, 1, 1, 1}}};
         children.push_back({{"name", "Element"}, {"components", {rect, graphic}}});
     }
     Template hud;
     hud.name = "BenchHud";
     hud.file = "bench";
-    hud.root = {{"name", "HUD"},
-                {"components", {{{"type", "CanvasScaler"}, {"referenceResolution", {1280, 720}}},
-                                {{"type", "Canvas"}, {"sortOrder", 0}}}},
-                {"children", children}};
+    hud.root = {
+        {"name", "HUD"},
+        {"components",
+         {{{"type", "CanvasScaler"}, {"referenceResolution", {1280, 720}}}, {{"type", "Canvas"}, {"sortOrder", 0}}}},
+        {"children", children}};
     return world.Instantiate(hud, Vector3::Zero(), Quaternion::Identity()) != nullptr;
 }
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -187,7 +189,8 @@ int main(int argc, char** argv)
     const double median = ms[ms.size() / 2];
     const double p95 = ms[ms.size() * 95 / 100];
     std::printf("viewer scene 1280x720: 300 boxes, 10 figures, HUD of %d %s; %s\n", HUD_ELEMENTS,
-                usedUi ? "UI panels and texts" : "plain quads", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+                usedUi ? "UI panels and texts" : "plain quads",
+                reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     std::printf("frames measured     %d\n", MEASURED);
     std::printf("median frame        %.2f ms (%.0f fps)\n", median, 1000.0 / median);
     std::printf("95th percentile     %.2f ms\n", p95);

@@ -67,6 +67,6 @@ void BM_ViewerSceneHeadless(benchmark::State& state)
     state.counters["allocs_per_frame"] = AllocationsPerFrame(world);
 }
 BENCHMARK(BM_ViewerSceneHeadless);
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

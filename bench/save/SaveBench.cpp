@@ -13,7 +13,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 // A temp folder for the whole run, removed at exit.
 const fs::path& BenchFolder()

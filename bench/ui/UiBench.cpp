@@ -11,15 +11,15 @@
 #include "engine/core/HeadlessWorld.h"
 #include "engine/input/Input.h"
 #include "engine/input/TouchControls.h"
+#include "engine/render/Window.h"
 #include "engine/tween/TweenTypes.h"
 #include "engine/tween/Tweens.h"
 #include "engine/tween/UiTween.h"
-#include "engine/render/Window.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/UiDrawer.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiDrawer.h"
 #include "engine/ui/UiRect.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/UiTypes.h"
@@ -199,6 +199,6 @@ void BM_DrawUiDemo(benchmark::State& state)
     ReleaseUiDrawer();
 }
 BENCHMARK(BM_DrawUiDemo)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -12,7 +12,8 @@ using nrbf::PrimitiveType;
 using nrbf::TypeInfo;
 using nrbf::Value;
 
-namespace {
+namespace
+{
 
 // Type names as the runtime spells its own generic classes in the stream.
 #define CORE_LIBRARY "mscorlib, Version=4.0.0.0, Culture=neutral, PublicKeyToken=b77a5c561934e089"
@@ -34,9 +35,9 @@ constexpr std::string_view DICTIONARY_VALUE_ARG = "],[System.Int32,";
 std::int32_t DictionaryHashSize(std::size_t count)
 {
     static constexpr std::array<std::int32_t, 40> PRIMES = {
-        3, 7, 11, 17, 23, 29, 37, 47, 59, 71, 89, 107, 131, 163, 197, 239, 293, 353, 431, 521,
-        631, 761, 919, 1103, 1327, 1597, 1931, 2333, 2801, 3371, 4049, 4861, 5839, 7013, 8419,
-        10103, 12143, 14591, 17519, 21023,
+        3,    7,    11,   17,   23,   29,   37,   47,    59,    71,    89,    107,   131,  163,
+        197,  239,  293,  353,  431,  521,  631,  761,   919,   1103,  1327,  1597,  1931, 2333,
+        2801, 3371, 4049, 4861, 5839, 7013, 8419, 10103, 12143, 14591, 17519, 21023,
     };
     auto getPrime = [](std::size_t min) -> std::int32_t {
         for (std::int32_t p : PRIMES)
@@ -317,8 +318,8 @@ private:
 
     // Entries [0, min(file, N)) come from the file, the rest keep their defaults.
     template <class T, std::size_t N, class ReadOne>
-    bool RecordArray(const Object& owner, std::string_view member, std::string_view className,
-                     std::array<T, N>& out, ReadOne readOne)
+    bool RecordArray(const Object& owner, std::string_view member, std::string_view className, std::array<T, N>& out,
+                     ReadOne readOne)
     {
         const std::string path = "GameData." + std::string(member);
         const Object* array = Array(owner, member, "GameData");
@@ -436,8 +437,7 @@ private:
                RecordArray(root, "gunsData", "GunData", data.gunsData, &GraphReader::ReadGun) &&
                RecordArray(root, "levels", "LevelData", data.levels, &GraphReader::ReadLevel) &&
                Bool(root, "gameSound", "GameData", data.gameSound) &&
-               Bool(root, "removeAds", "GameData", data.removeAds) &&
-               Bool(root, "gameInit", "GameData", data.gameInit);
+               Bool(root, "removeAds", "GameData", data.removeAds) && Bool(root, "gameInit", "GameData", data.gameInit);
     }
 
     const Graph& graph;
@@ -451,13 +451,13 @@ Graph GameDataToGraph(const GameData& data)
 {
     Graph g;
     const PlayerData& p = data.playerData;
-    const std::int32_t player = AddGameObject(g, "PlayerData",
-                                              {
-                                                  Field("selectedWeapon", INT32, Value::Int32(p.selectedWeapon)),
-                                                  Field("selectedCharacter", INT32, Value::Int32(p.selectedCharacter)),
-                                                  Field("playerDataDic", TypeInfo::SystemClass(DICTIONARY_CLASS),
-                                                        Value::Ref(AddWallet(g, p.playerDataDic))),
-                                              });
+    const std::int32_t player = AddGameObject(
+        g, "PlayerData",
+        {
+            Field("selectedWeapon", INT32, Value::Int32(p.selectedWeapon)),
+            Field("selectedCharacter", INT32, Value::Int32(p.selectedCharacter)),
+            Field("playerDataDic", TypeInfo::SystemClass(DICTIONARY_CLASS), Value::Ref(AddWallet(g, p.playerDataDic))),
+        });
     const std::int32_t characters = AddRecordArray(g, "CharacterData", data.characterData, AddCharacter);
     const std::int32_t guns = AddRecordArray(g, "GunData", data.gunsData, AddGun);
     const std::int32_t levels = AddRecordArray(g, "LevelData", data.levels, AddLevel);

@@ -14,22 +14,23 @@
 #include "core/save/Nrbf.h"
 
 // The code library the stream names for our five record classes.
-inline constexpr std::string_view GAME_LIBRARY_NAME = "Assembly-CSharp, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
+inline constexpr std::string_view GAME_LIBRARY_NAME =
+    "Assembly-CSharp, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
 
 enum class DecodeStatus
 {
-    Ok,            // data holds the graph
-    NotGameData,   // a well-formed stream whose root object is something else
-    Damaged,       // not a stream we can read, or a GameData with broken content
+    Ok,           // data holds the graph
+    NotGameData,  // a well-formed stream whose root object is something else
+    Damaged,      // not a stream we can read, or a GameData with broken content
 };
 
 // What a load found: the graph, or whether the file is foreign or damaged and why.
 struct DecodeResult
 {
     DecodeStatus status = DecodeStatus::Damaged;
-    std::optional<GameData> data;      // set when Ok
-    std::string error;                 // one-line reason when not Ok
-    std::vector<std::string> notes;    // when Ok: entries taken from the default graph or left unused
+    std::optional<GameData> data;    // set when Ok
+    std::string error;               // one-line reason when not Ok
+    std::vector<std::string> notes;  // when Ok: entries taken from the default graph or left unused
 
     bool Ok() const { return status == DecodeStatus::Ok; }
 };

@@ -16,9 +16,10 @@ using nrbf::TypeInfo;
 using nrbf::Value;
 using Json = nlohmann::ordered_json;
 
-namespace {
+namespace
+{
 
-constexpr int MAX_JSON_DEPTH = 48;   // objects spelled out inside one another
+constexpr int MAX_JSON_DEPTH = 48;  // objects spelled out inside one another
 
 std::string TypeName(const TypeInfo& type)
 {
@@ -63,7 +64,7 @@ Json Primitive(const Value& v)
     case PrimitiveType::Int64:
     case PrimitiveType::TimeSpan:
     case PrimitiveType::DateTime: return v.AsInt64();
-    default: return v.bits;   // the unsigned kinds
+    default: return v.bits;  // the unsigned kinds
     }
 }
 

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-namespace nrbf {
+namespace nrbf
+{
 
 const char* PrimitiveTypeName(PrimitiveType type)
 {
@@ -157,7 +158,8 @@ std::int32_t Graph::AddString(std::string text)
     return Add(std::move(o));
 }
 
-std::int32_t Graph::AddClass(std::string className, std::string libraryName, std::vector<Member> members, bool valueType)
+std::int32_t Graph::AddClass(std::string className, std::string libraryName, std::vector<Member> members,
+                             bool valueType)
 {
     Object o;
     o.kind = ObjectKind::Class;

@@ -13,7 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
-namespace nrbf {
+namespace nrbf
+{
 
 // A save is a few KB; anything near these bounds is not one of ours.
 inline constexpr std::size_t MAX_STREAM_BYTES = 1u << 20;
@@ -24,19 +25,23 @@ inline constexpr std::size_t MAX_EXPANDED_BYTES = 8u << 20;  // names copied fro
 inline constexpr int MAX_DEPTH = 32;                         // records nested inside other records
 
 // PrimitiveTypeEnumeration.
+// clang-format off
 enum class PrimitiveType : std::uint8_t
 {
     Boolean = 1, Byte = 2, Char = 3, Decimal = 5, Double = 6, Int16 = 7, Int32 = 8, Int64 = 9,
     SByte = 10, Single = 11, TimeSpan = 12, DateTime = 13, UInt16 = 14, UInt32 = 15, UInt64 = 16,
     Null = 17, String = 18,
 };
+// clang-format on
 
 // BinaryTypeEnumeration: how a member or an array element is declared.
+// clang-format off
 enum class BinaryType : std::uint8_t
 {
     Primitive = 0, String = 1, Object = 2, SystemClass = 3, Class = 4,
     ObjectArray = 5, StringArray = 6, PrimitiveArray = 7,
 };
+// clang-format on
 
 const char* PrimitiveTypeName(PrimitiveType type);
 
@@ -44,9 +49,9 @@ const char* PrimitiveTypeName(PrimitiveType type);
 struct TypeInfo
 {
     BinaryType binaryType = BinaryType::Object;
-    PrimitiveType primitive = PrimitiveType::Null;   // Primitive and PrimitiveArray only
-    std::string className;                           // SystemClass and Class only
-    std::string libraryName;                         // Class only
+    PrimitiveType primitive = PrimitiveType::Null;  // Primitive and PrimitiveArray only
+    std::string className;                          // SystemClass and Class only
+    std::string libraryName;                        // Class only
 
     static TypeInfo Primitive(PrimitiveType type);
     static TypeInfo String();
@@ -61,11 +66,16 @@ struct TypeInfo
 // A member or element value: null, a primitive held inline, or an object of the graph by id.
 struct Value
 {
-    enum class Kind : std::uint8_t { Null, Primitive, Object };
+    enum class Kind : std::uint8_t
+    {
+        Null,
+        Primitive,
+        Object
+    };
 
     Kind kind = Kind::Null;
     PrimitiveType primitive = PrimitiveType::Null;
-    std::uint64_t bits = 0;    // the primitive's little-endian payload, zero-extended
+    std::uint64_t bits = 0;  // the primitive's little-endian payload, zero-extended
     std::int32_t objectId = 0;
 
     static Value Null() { return {}; }
@@ -83,7 +93,7 @@ struct Value
     std::int32_t AsInt32() const { return static_cast<std::int32_t>(static_cast<std::uint32_t>(bits)); }
     float AsSingle() const;
     double AsDouble() const;
-    std::int64_t AsInt64() const;   // any signed integer type, sign-extended
+    std::int64_t AsInt64() const;  // any signed integer type, sign-extended
 };
 
 // A named member of a class object, as its class record declares it.
@@ -94,20 +104,25 @@ struct Member
     Value value;
 };
 
-enum class ObjectKind : std::uint8_t { String, Class, Array };
+enum class ObjectKind : std::uint8_t
+{
+    String,
+    Class,
+    Array
+};
 
 // A string, a class instance or a single-dimension array.
 struct Object
 {
     std::int32_t id = 0;
     ObjectKind kind = ObjectKind::Class;
-    std::string text;              // String
-    std::string className;         // Class
-    std::string libraryName;       // Class; empty for the runtime's own (system) classes
-    bool valueType = false;        // Class: a struct, written inline wherever it is used
-    std::vector<Member> members;   // Class, in declaration order
-    TypeInfo elementType;          // Array
-    std::vector<Value> elements;   // Array
+    std::string text;             // String
+    std::string className;        // Class
+    std::string libraryName;      // Class; empty for the runtime's own (system) classes
+    bool valueType = false;       // Class: a struct, written inline wherever it is used
+    std::vector<Member> members;  // Class, in declaration order
+    TypeInfo elementType;         // Array
+    std::vector<Value> elements;  // Array
 
     bool IsSystemClass() const { return kind == ObjectKind::Class && libraryName.empty(); }
     const Member* FindMember(std::string_view name) const;
@@ -128,14 +143,14 @@ public:
     bool Insert(Object&& object);
 
     const Object* Find(std::int32_t id) const;
-    Object* Find(std::int32_t id);   // for editing a graph before it is written
+    Object* Find(std::int32_t id);  // for editing a graph before it is written
     const Object* Root() const { return Find(rootId); }
-    const std::deque<Object>& Objects() const { return objects; }   // in the order added or read
+    const std::deque<Object>& Objects() const { return objects; }  // in the order added or read
 
 private:
     std::int32_t Add(Object&& object);
 
-    std::deque<Object> objects;   // deque: adding never moves the objects already held
+    std::deque<Object> objects;  // deque: adding never moves the objects already held
     std::unordered_map<std::int32_t, std::size_t> indexById;
     std::int32_t nextId = 1;
 };
@@ -145,7 +160,7 @@ struct ReadResult
 {
     bool ok = false;
     Graph graph;
-    std::string error;   // one line, with the byte offset where it applies
+    std::string error;  // one line, with the byte offset where it applies
 };
 
 // Reads one whole stream: header, records, end record and nothing after it. Every count,

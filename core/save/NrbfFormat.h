@@ -7,7 +7,8 @@
 
 #include "core/save/Nrbf.h"
 
-namespace nrbf {
+namespace nrbf
+{
 
 // RecordTypeEnumeration.
 enum class RecordType : std::uint8_t
@@ -34,8 +35,8 @@ enum class RecordType : std::uint8_t
     MethodReturn = 22,
 };
 
-constexpr std::uint8_t BINARY_ARRAY_SINGLE = 0;   // BinaryArrayTypeEnumeration.Single
-constexpr std::int32_t HEADER_ID = -1;            // what the runtime writes for a plain graph
+constexpr std::uint8_t BINARY_ARRAY_SINGLE = 0;  // BinaryArrayTypeEnumeration.Single
+constexpr std::int32_t HEADER_ID = -1;           // what the runtime writes for a plain graph
 constexpr std::int32_t MAJOR_VERSION = 1;
 constexpr std::int32_t MINOR_VERSION = 0;
 

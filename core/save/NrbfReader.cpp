@@ -7,8 +7,10 @@
 #include "core/save/Nrbf.h"
 #include "core/save/NrbfFormat.h"
 
-namespace nrbf {
-namespace {
+namespace nrbf
+{
+namespace
+{
 
 std::string RecordName(std::uint8_t type)
 {
@@ -80,8 +82,8 @@ private:
     {
         std::string className;
         std::string libraryName;
-        std::vector<Member> members;   // values left null
-        std::size_t cost = 0;          // bytes of names copied per reuse
+        std::vector<Member> members;  // values left null
+        std::size_t cost = 0;         // bytes of names copied per reuse
     };
 
     bool Fail(std::size_t at, const std::string& message)
@@ -279,7 +281,8 @@ private:
     {
         const std::int32_t id = object.id;
         if (!graph.Insert(std::move(object)))
-            return Fail(at, id == 0 ? std::string("object id 0") : "object id " + std::to_string(id) + " defined twice");
+            return Fail(at,
+                        id == 0 ? std::string("object id 0") : "object id " + std::to_string(id) + " defined twice");
         return true;
     }
 
@@ -415,7 +418,8 @@ private:
             if (!I32(libraryId, "a library id") || !LibraryName(libraryId, libraryAt, object.libraryName))
                 return false;
         }
-        Layout layout{object.className, object.libraryName, members, object.className.size() + object.libraryName.size()};
+        Layout layout{object.className, object.libraryName, members,
+                      object.className.size() + object.libraryName.size()};
         for (const Member& m : members)
             layout.cost += m.name.size() + StringsCost(m.type) + sizeof(Member);
         // Registered before the values are read: a struct among them may reuse this layout.
@@ -435,8 +439,8 @@ private:
         case RecordType::ClassWithMembersAndTypes:
         case RecordType::SystemClassWithMembersAndTypes:
             object.kind = ObjectKind::Class;
-            if (!ReadClassWithTypes(record == static_cast<std::uint8_t>(RecordType::SystemClassWithMembersAndTypes),
-                                    at, depth, object))
+            if (!ReadClassWithTypes(record == static_cast<std::uint8_t>(RecordType::SystemClassWithMembersAndTypes), at,
+                                    depth, object))
                 return false;
             break;
         case RecordType::ClassWithId: {

@@ -6,8 +6,10 @@
 #include "core/save/Nrbf.h"
 #include "core/save/NrbfFormat.h"
 
-namespace nrbf {
-namespace {
+namespace nrbf
+{
+namespace
+{
 
 // Writes one Graph: the root, then the queue of objects it and its successors refer to.
 class Writer
@@ -219,16 +221,18 @@ private:
 
         const std::string key = o.className + '\n' + o.libraryName;
         auto used = layouts.find(key);
-        const bool reuse = used != layouts.end() && used->second.first->members.size() == o.members.size() &&
-                           std::equal(o.members.begin(), o.members.end(), used->second.first->members.begin(),
-                                      [](const Member& a, const Member& b) { return a.name == b.name && a.type == b.type; });
+        const bool reuse =
+            used != layouts.end() && used->second.first->members.size() == o.members.size() &&
+            std::equal(o.members.begin(), o.members.end(), used->second.first->members.begin(),
+                       [](const Member& a, const Member& b) { return a.name == b.name && a.type == b.type; });
         if (reuse) {
             Record(RecordType::ClassWithId);
             I32(id);
             I32(used->second.streamId);
         } else {
             layouts.insert_or_assign(key, LayoutUse{id, &o});
-            Record(o.IsSystemClass() ? RecordType::SystemClassWithMembersAndTypes : RecordType::ClassWithMembersAndTypes);
+            Record(o.IsSystemClass() ? RecordType::SystemClassWithMembersAndTypes
+                                     : RecordType::ClassWithMembersAndTypes);
             I32(id);
             String(o.className);
             I32(static_cast<std::int32_t>(o.members.size()));
@@ -290,7 +294,8 @@ private:
     bool WriteObject(const Object& o, std::int32_t id, int depth)
     {
         if (depth > MAX_DEPTH)
-            return Fail("objects nested deeper than " + std::to_string(MAX_DEPTH) + " (a struct that contains itself?)");
+            return Fail("objects nested deeper than " + std::to_string(MAX_DEPTH) +
+                        " (a struct that contains itself?)");
         switch (o.kind) {
         case ObjectKind::String:
             if (!Strings({o.text}))
@@ -332,7 +337,7 @@ private:
     std::vector<std::uint8_t> out;
     std::string error;
     std::int32_t nextId = 1;
-    std::unordered_map<std::int32_t, std::int32_t> streamIds;   // graph id -> stream id
+    std::unordered_map<std::int32_t, std::int32_t> streamIds;  // graph id -> stream id
     std::deque<const Object*> queue;
     std::unordered_map<std::string, std::int32_t> libraryIds;
     std::unordered_map<std::string, LayoutUse> layouts;

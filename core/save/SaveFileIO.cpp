@@ -8,7 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 std::string Quoted(const std::filesystem::path& path)
 {
@@ -60,7 +61,8 @@ ReadFileResult ReadFile(const std::filesystem::path& path, std::size_t maxBytes)
             result.error = Reason("cannot open", path, err);
             return result;
         }
-        struct stat info {};
+        struct stat info
+        {};
         if (::fstat(file.Get(), &info) != 0) {
             result.error = Reason("cannot inspect", path, errno);
             return result;

@@ -17,8 +17,8 @@ inline constexpr std::size_t MAX_SAVE_FILE_BYTES = nrbf::MAX_STREAM_BYTES;
 enum class ReadStatus
 {
     Ok,
-    Missing,   // no file at the path
-    Failed,    // not readable, not a regular file, or larger than the cap
+    Missing,  // no file at the path
+    Failed,   // not readable, not a regular file, or larger than the cap
 };
 
 // The bytes of a whole file, or why they could not be read.
@@ -26,7 +26,7 @@ struct ReadFileResult
 {
     ReadStatus status = ReadStatus::Failed;
     std::vector<std::uint8_t> bytes;
-    std::string error;   // one line, when not Ok
+    std::string error;  // one line, when not Ok
 
     bool Ok() const { return status == ReadStatus::Ok; }
 };

@@ -29,8 +29,11 @@ GameObject* FindNamed(GameObject& root, const char* name)
     return nullptr;
 }
 
-float StateRate(const AnimatorStateDef& s) { return s.speed / s.length; }
-} // namespace
+float StateRate(const AnimatorStateDef& s)
+{
+    return s.speed / s.length;
+}
+}  // namespace
 
 void Animator::OnAlive()
 {
@@ -544,8 +547,7 @@ void Animator::UpdateLayer(int index, float dt)
             const AnimatorStateDef& cur = def.states[l.current];
             for (const StateTransition& t : cur.transitions) {
                 if (t.hasExitTime) {
-                    const float progress =
-                        cur.loop && t.exitTime < 1.0f ? l.time - std::floor(l.time) : l.time;
+                    const float progress = cur.loop && t.exitTime < 1.0f ? l.time - std::floor(l.time) : l.time;
                     if (progress < t.exitTime)
                         continue;
                 }

@@ -139,9 +139,9 @@ private:
     struct LayerState
     {
         float weight = 0.0f;
-        int current = -1;          // the state entered last
-        float time = 0.0f;         // its normalised time
-        int previous = -1;         // the state being faded out
+        int current = -1;   // the state entered last
+        float time = 0.0f;  // its normalised time
+        int previous = -1;  // the state being faded out
         float previousTime = 0.0f;
         float fadeElapsed = 0.0f;  // seconds
         float fadeDuration = 0.0f;

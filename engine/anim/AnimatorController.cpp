@@ -24,8 +24,7 @@ struct Reader
 
     void Problem(const char* text, const std::string& detail = {}) const
     {
-        Log::Warning("%s: %s: %s%s%s", label.c_str(), where.c_str(), text, detail.empty() ? "" : " ",
-                     detail.c_str());
+        Log::Warning("%s: %s: %s%s%s", label.c_str(), where.c_str(), text, detail.empty() ? "" : " ", detail.c_str());
     }
 
     float Number(const json& node, const char* key, float fallback) const
@@ -244,9 +243,15 @@ struct Reader
     ClipKind Kind(const std::string& k)
     {
         static const std::pair<const char*, ClipKind> kinds[] = {
-            {"none", ClipKind::None},      {"idle", ClipKind::Idle},   {"locomotion", ClipKind::Locomotion},
-            {"fall", ClipKind::Fall},      {"deathFall", ClipKind::DeathFall}, {"fire", ClipKind::Fire},
-            {"reload", ClipKind::Reload},  {"aim", ClipKind::Aim},     {"pose", ClipKind::Pose},
+            {"none", ClipKind::None},
+            {"idle", ClipKind::Idle},
+            {"locomotion", ClipKind::Locomotion},
+            {"fall", ClipKind::Fall},
+            {"deathFall", ClipKind::DeathFall},
+            {"fire", ClipKind::Fire},
+            {"reload", ClipKind::Reload},
+            {"aim", ClipKind::Aim},
+            {"pose", ClipKind::Pose},
             {"keys", ClipKind::Keys},
         };
         if (k.empty())
@@ -275,8 +280,8 @@ struct Reader
             const std::string mode = c.is_object() ? Text(c, "mode") : std::string();
             const AnimatorParameterType type =
                 cond.parameter >= 0 ? out.parameters[cond.parameter].type : AnimatorParameterType::Bool;
-            if (mode == "if" || (mode.empty() && (type == AnimatorParameterType::Bool ||
-                                                  type == AnimatorParameterType::Trigger)))
+            if (mode == "if" ||
+                (mode.empty() && (type == AnimatorParameterType::Bool || type == AnimatorParameterType::Trigger)))
                 cond.mode = ConditionMode::If;
             else if (mode == "ifNot")
                 cond.mode = ConditionMode::IfNot;
@@ -481,7 +486,7 @@ struct Reader
         out.layers.push_back(std::move(layer));
     }
 };
-} // namespace
+}  // namespace
 
 std::shared_ptr<AnimatorController> AnimatorController::FromJson(const nlohmann::json& data, const std::string& label)
 {

@@ -47,7 +47,13 @@ constexpr int AnimatorNameHash(std::string_view s)
     return static_cast<int>(h);
 }
 
-enum class AnimatorParameterType { Float, Int, Bool, Trigger };
+enum class AnimatorParameterType
+{
+    Float,
+    Int,
+    Bool,
+    Trigger
+};
 
 struct AnimatorParameterDef
 {
@@ -59,7 +65,15 @@ struct AnimatorParameterDef
     bool defaultBool = false;
 };
 
-enum class ConditionMode { If, IfNot, Greater, Less, Equals, NotEqual };
+enum class ConditionMode
+{
+    If,
+    IfNot,
+    Greater,
+    Less,
+    Equals,
+    NotEqual
+};
 
 struct TransitionCondition
 {
@@ -70,18 +84,35 @@ struct TransitionCondition
 
 struct StateTransition
 {
-    int destination = -1;        // state index in the layer
-    float duration = 0.1f;       // of the source state's length, or seconds when fixedDuration
+    int destination = -1;   // state index in the layer
+    float duration = 0.1f;  // of the source state's length, or seconds when fixedDuration
     bool fixedDuration = false;
     bool hasExitTime = false;
-    float exitTime = 1.0f;       // normalised time of the source state
-    float offset = 0.0f;         // normalised start time of the destination
+    float exitTime = 1.0f;             // normalised time of the source state
+    float offset = 0.0f;               // normalised start time of the destination
     bool canTransitionToSelf = false;  // any-state transitions only
     std::vector<TransitionCondition> conditions;
 };
 
-enum class ClipKind { None, Idle, Locomotion, Fall, DeathFall, Fire, Reload, Aim, Pose, Keys };
-enum class KeyProperty { Position, Rotation, Scale };
+enum class ClipKind
+{
+    None,
+    Idle,
+    Locomotion,
+    Fall,
+    DeathFall,
+    Fire,
+    Reload,
+    Aim,
+    Pose,
+    Keys
+};
+enum class KeyProperty
+{
+    Position,
+    Rotation,
+    Scale
+};
 
 struct ClipKey
 {

@@ -3,7 +3,7 @@
 namespace
 {
 const char* const BONE_NAMES[HUMAN_BONE_COUNT] = {
-    "Hips",          "Spine",         "Head",          "LeftUpperArm",  "LeftLowerArm",  "RightUpperArm",
+    "Hips",          "Spine",        "Head",         "LeftUpperArm",  "LeftLowerArm",  "RightUpperArm",
     "RightLowerArm", "LeftUpperLeg", "LeftLowerLeg", "RightUpperLeg", "RightLowerLeg",
 };
 }

@@ -28,7 +28,10 @@ const char* HumanBoneName(HumanBone bone);
 HumanBone HumanBoneFromName(std::string_view name);
 
 // Bit sets of bones, for layer masks.
-inline constexpr unsigned BoneBit(HumanBone b) { return 1u << static_cast<int>(b); }
+inline constexpr unsigned BoneBit(HumanBone b)
+{
+    return 1u << static_cast<int>(b);
+}
 inline constexpr unsigned ALL_BONES = (1u << HUMAN_BONE_COUNT) - 1u;
 inline constexpr unsigned UPPER_BODY_BONES = BoneBit(HumanBone::Spine) | BoneBit(HumanBone::Head) |
                                              BoneBit(HumanBone::LeftUpperArm) | BoneBit(HumanBone::LeftLowerArm) |

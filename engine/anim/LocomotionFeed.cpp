@@ -8,7 +8,7 @@ namespace
 {
 const int H_HORIZONTAL = Animator::StringToHash("Horizontal");
 const int H_VERTICAL = Animator::StringToHash("Vertical");
-} // namespace
+}  // namespace
 
 void LocomotionFeed::OnAlive()
 {

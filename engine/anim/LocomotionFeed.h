@@ -12,8 +12,8 @@ class Animator;
 class LocomotionFeed : public Component
 {
 public:
-    float fullSpeed = 1.4f;   // metres per second that read as 1
-    float dampTime = 0.1f;    // seconds of smoothing
+    float fullSpeed = 1.4f;  // metres per second that read as 1
+    float dampTime = 0.1f;   // seconds of smoothing
 
 protected:
     void OnAlive() override;

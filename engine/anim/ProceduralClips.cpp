@@ -144,7 +144,7 @@ void FixedPose(Pose& p, const ClipDef& c)
     if (c.hasHipsOffset)
         SetHips(p, c.hipsOffset);
 }
-} // namespace
+}  // namespace
 
 namespace ProceduralClips
 {
@@ -156,34 +156,19 @@ void Evaluate(const AnimatorStateDef& state, float time, const float* params, in
     auto param = [&](int i) { return i >= 0 && i < count ? params[i] : 0.0f; };
     switch (c.kind) {
     case ClipKind::None:
-    case ClipKind::Keys:
-        break;
-    case ClipKind::Idle:
-        Idle(out, phase, c.amplitude);
-        break;
-    case ClipKind::Locomotion:
-        Locomotion(out, phase, param(c.xParam), param(c.yParam), c.amplitude);
-        break;
-    case ClipKind::Fall:
-        Fall(out, phase);
-        break;
-    case ClipKind::DeathFall:
-        DeathFall(out, phase);
-        break;
+    case ClipKind::Keys: break;
+    case ClipKind::Idle: Idle(out, phase, c.amplitude); break;
+    case ClipKind::Locomotion: Locomotion(out, phase, param(c.xParam), param(c.yParam), c.amplitude); break;
+    case ClipKind::Fall: Fall(out, phase); break;
+    case ClipKind::DeathFall: DeathFall(out, phase); break;
     case ClipKind::Fire: {
         const float k = std::max(0.0f, 1.0f - phase / 0.2f);
         HoldGun(out, k * k * c.amplitude);
         break;
     }
-    case ClipKind::Aim:
-        HoldGun(out, 0.0f);
-        break;
-    case ClipKind::Reload:
-        Reload(out, phase);
-        break;
-    case ClipKind::Pose:
-        FixedPose(out, c);
-        break;
+    case ClipKind::Aim: HoldGun(out, 0.0f); break;
+    case ClipKind::Reload: Reload(out, phase); break;
+    case ClipKind::Pose: FixedPose(out, c); break;
     }
 }
-} // namespace ProceduralClips
+}  // namespace ProceduralClips

@@ -28,4 +28,4 @@ namespace ProceduralClips
 // `time` is the state's normalised time (whole loops included), `params` the animator's
 // current float values by parameter index (count entries).
 void Evaluate(const AnimatorStateDef& state, float time, const float* params, int count, Pose& out);
-} // namespace ProceduralClips
+}  // namespace ProceduralClips

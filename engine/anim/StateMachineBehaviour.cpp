@@ -20,7 +20,7 @@ std::vector<Entry>& Entries()
     static std::vector<Entry> entries;
     return entries;
 }
-} // namespace
+}  // namespace
 
 bool AnimatorStateInfo::IsName(std::string_view name) const
 {
@@ -58,4 +58,4 @@ std::unique_ptr<StateMachineBehaviour> Create(std::string_view type, const Json&
     Log::Warning("%s: no state behaviour type '%.*s'; skipped", where.c_str(), int(type.size()), type.data());
     return nullptr;
 }
-} // namespace StateBehaviours
+}  // namespace StateBehaviours

@@ -16,13 +16,13 @@ class Animator;
 
 struct AnimatorStateInfo
 {
-    int shortNameHash = 0;   // Animator::StringToHash of the state's name
-    int nameHash = 0;        // the same: states have no paths here
+    int shortNameHash = 0;        // Animator::StringToHash of the state's name
+    int nameHash = 0;             // the same: states have no paths here
     float normalizedTime = 0.0f;  // whole loops plus the fraction of the current one
-    float length = 0.0f;     // seconds of one loop at the state's speed
+    float length = 0.0f;          // seconds of one loop at the state's speed
     float speed = 1.0f;
     bool loop = false;
-    bool valid = false;      // false: no such layer or no controller
+    bool valid = false;  // false: no such layer or no controller
 
     bool IsName(std::string_view name) const;
 };
@@ -79,4 +79,4 @@ TypeBuilder<T> Register(const char* name)
         &TypeOf<T>());
     return builder;
 }
-} // namespace StateBehaviours
+}  // namespace StateBehaviours

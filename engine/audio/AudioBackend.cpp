@@ -139,7 +139,7 @@ bool SilentByEnvironment()
     const char* v = std::getenv("STREETPAINT_AUDIO");
     return v && (std::strcmp(v, "silent") == 0 || std::strcmp(v, "off") == 0 || std::strcmp(v, "0") == 0);
 }
-} // namespace
+}  // namespace
 
 namespace Audio
 {
@@ -170,4 +170,4 @@ void Shutdown()
 {
     backend.reset();
 }
-} // namespace Audio
+}  // namespace Audio

@@ -26,4 +26,4 @@ void ForceSilent(bool silent);
 AudioBackend& Backend();
 // Closes the device; the next use opens a backend again.
 void Shutdown();
-} // namespace Audio
+}  // namespace Audio

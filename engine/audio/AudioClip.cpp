@@ -36,9 +36,15 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& out)
     return static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), size));
 }
 
-uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-} // namespace
+uint32_t U32(const uint8_t* p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
+}
+uint16_t U16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+}  // namespace
 
 bool AudioClip::ReadWav(const std::vector<uint8_t>& b, AudioClip& out, std::string& error)
 {
@@ -101,8 +107,8 @@ bool AudioClip::ReadOgg(const std::vector<uint8_t>& bytes, AudioClip& out, std::
 {
     int channels = 0, rate = 0;
     short* decoded = nullptr;
-    const int frames = stb_vorbis_decode_memory(bytes.data(), static_cast<int>(bytes.size()), &channels, &rate,
-                                                &decoded);
+    const int frames =
+        stb_vorbis_decode_memory(bytes.data(), static_cast<int>(bytes.size()), &channels, &rate, &decoded);
     if (frames < 0 || !decoded || channels < 1 || channels > 2) {
         std::free(decoded);
         error = "not a readable Ogg Vorbis stream (mono or stereo)";

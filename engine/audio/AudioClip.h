@@ -15,7 +15,7 @@ class AudioClip
 public:
     std::string name;
     int channels = 1;
-    int frequency = 22050;        // samples per second
+    int frequency = 22050;         // samples per second
     std::vector<int16_t> samples;  // interleaved by channel
 
     int Frames() const { return channels > 0 ? static_cast<int>(samples.size()) / channels : 0; }

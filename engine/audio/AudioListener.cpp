@@ -19,7 +19,7 @@ void DropDead()
 {
     std::erase_if(ListenersOn(), [](const Handle<AudioListener>& h) { return !h; });
 }
-} // namespace
+}  // namespace
 
 AudioListener* AudioListener::Active()
 {

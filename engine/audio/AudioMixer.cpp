@@ -37,7 +37,7 @@ bool SplitPath(const std::string& path, std::string& mixer, std::string& part)
     part = path.substr(slash + 1);
     return true;
 }
-} // namespace
+}  // namespace
 
 void RegisterAudioMixerRecords()
 {
@@ -178,7 +178,7 @@ void AudioMixer::TransitionTo(const AudioMixerSnapshot& snapshot, float seconds)
 {
     if (snapshot.mixer != this || from.size() != groups.size()) {
         Log::WarningOnceFor(this, "audio mixer '%s': snapshot '%s' is not one of its own, or the mixer is not prepared",
-                         name.c_str(), snapshot.name.c_str());
+                            name.c_str(), snapshot.name.c_str());
         return;
     }
     for (size_t i = 0; i < groups.size(); ++i) {
@@ -223,9 +223,15 @@ void AudioMixer::Advance(float dt)
 
 namespace AudioMixers
 {
-const std::vector<AudioMixer*>& Live() { return LiveList(); }
-void Forget(AudioMixer* mixer) { std::erase(LiveList(), mixer); }
-} // namespace AudioMixers
+const std::vector<AudioMixer*>& Live()
+{
+    return LiveList();
+}
+void Forget(AudioMixer* mixer)
+{
+    std::erase(LiveList(), mixer);
+}
+}  // namespace AudioMixers
 
 bool FieldTraits<AudioMixer*>::Read(const Json& v, AudioMixer*& out, LoadContext& ctx)
 {

@@ -86,7 +86,7 @@ namespace AudioMixers
 {
 const std::vector<AudioMixer*>& Live();
 void Forget(AudioMixer* mixer);
-} // namespace AudioMixers
+}  // namespace AudioMixers
 
 template <>
 struct FieldTraits<AudioMixer*>

@@ -10,7 +10,7 @@ AudioSystem& Sounds()
 {
     return World::Current().System<AudioSystem>();
 }
-} // namespace
+}  // namespace
 
 AudioVoice AudioSource::Settings(AudioClip* c, float gainScale, bool oneShot) const
 {

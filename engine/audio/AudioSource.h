@@ -14,16 +14,16 @@ class AudioSource : public Component
 {
 public:
     AudioClip* clip = nullptr;
-    float volume = 1.0f;        // 0..1
-    float pitch = 1.0f;         // playback rate
+    float volume = 1.0f;  // 0..1
+    float pitch = 1.0f;   // playback rate
     bool loop = false;
-    bool playOnAwake = true;    // plays `clip` each time the source is enabled
+    bool playOnAwake = true;  // plays `clip` each time the source is enabled
     bool mute = false;
-    float spatialBlend = 0.0f;  // 0: heard flat, 1: placed at the object
-    float panStereo = 0.0f;     // -1..1, for the flat part
-    float minDistance = 1.0f;   // metres of full volume
-    float maxDistance = 500.0f; // metres beyond which it fades no further
-    int rolloffMode = 0;        // 0 logarithmic (min / distance), 1 linear
+    float spatialBlend = 0.0f;   // 0: heard flat, 1: placed at the object
+    float panStereo = 0.0f;      // -1..1, for the flat part
+    float minDistance = 1.0f;    // metres of full volume
+    float maxDistance = 500.0f;  // metres beyond which it fades no further
+    int rolloffMode = 0;         // 0 logarithmic (min / distance), 1 linear
     AudioMixerGroup* outputAudioMixerGroup = nullptr;
 
     void Play();

@@ -84,7 +84,7 @@ int AudioSystem::Start(const AudioVoice& settings)
     const int i = FreeVoice();
     if (i < 0) {
         Log::WarningOnceFor(settings.clip, "audio: all %d voices loop; '%s' is not played", Audio::VOICE_COUNT,
-                         settings.clip->name.c_str());
+                            settings.clip->name.c_str());
         return -1;
     }
     AudioVoice& v = voices[i];

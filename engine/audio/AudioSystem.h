@@ -6,38 +6,42 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/audio/AudioBackend.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/core/World.h"
-#include "engine/audio/AudioBackend.h"
 
 class AudioClip;
 class AudioSource;
 struct AudioMixerGroup;
 
-enum class AudioRolloff { Logarithmic = 0, Linear = 1 };
+enum class AudioRolloff
+{
+    Logarithmic = 0,
+    Linear = 1
+};
 
 struct AudioVoice
 {
     bool active = false;
     AudioClip* clip = nullptr;
-    Handle<AudioSource> source;     // none for a sound at a point
+    Handle<AudioSource> source;          // none for a sound at a point
     const AudioSource* owner = nullptr;  // identity of the source, valid only while `source` lives
     bool oneShot = false;
     bool atPoint = false;
     bool loop = false;
-    Vector3 position;               // world position of a point sound (sources follow their object)
-    float volume = 1.0f;            // before distance, mixer and master volume
+    Vector3 position;     // world position of a point sound (sources follow their object)
+    float volume = 1.0f;  // before distance, mixer and master volume
     float pitch = 1.0f;
-    float spatialBlend = 0.0f;      // 0: flat 2D, 1: fully placed in the world
+    float spatialBlend = 0.0f;  // 0: flat 2D, 1: fully placed in the world
     float panStereo = 0.0f;
     float minDistance = 1.0f, maxDistance = 500.0f;
     AudioRolloff rolloff = AudioRolloff::Logarithmic;
     AudioMixerGroup* group = nullptr;
-    double startTime = 0.0;          // game seconds
-    double playhead = 0.0;           // seconds into the clip
-    float gain = 0.0f;               // as last sent to the device
-    float pan = 0.0f;                // -1 left .. 1 right
+    double startTime = 0.0;  // game seconds
+    double playhead = 0.0;   // seconds into the clip
+    float gain = 0.0f;       // as last sent to the device
+    float pan = 0.0f;        // -1 left .. 1 right
     uint32_t serial = 0;
 };
 

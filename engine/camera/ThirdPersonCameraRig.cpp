@@ -14,7 +14,7 @@ float Ease(float sharpness, float dt)
 {
     return sharpness > 0.0f ? 1.0f - std::exp(-sharpness * dt) : 1.0f;
 }
-} // namespace
+}  // namespace
 
 GameObject* ThirdPersonCameraRig::Followed() const
 {

@@ -14,23 +14,23 @@ class GameObject;
 class ThirdPersonCameraRig : public Component
 {
 public:
-    Handle<GameObject> target;          // followed; the parent object when left empty
-    Vector3 offset{0.0f, 1.6f, 0.0f};   // metres from the target to the orbit centre, turned with the yaw
-    float distance = 3.5f;              // metres behind the orbit centre
-    float yaw = 0.0f;                   // degrees about world up
-    float pitch = 10.0f;                // degrees, positive looks down
+    Handle<GameObject> target;         // followed; the parent object when left empty
+    Vector3 offset{0.0f, 1.6f, 0.0f};  // metres from the target to the orbit centre, turned with the yaw
+    float distance = 3.5f;             // metres behind the orbit centre
+    float yaw = 0.0f;                  // degrees about world up
+    float pitch = 10.0f;               // degrees, positive looks down
     float minPitch = -35.0f;
     float maxPitch = 60.0f;
-    float sensitivityX = 2.0f;          // degrees per unit of "Mouse X"
-    float sensitivityY = 2.0f;          // degrees per unit of "Mouse Y"
+    float sensitivityX = 2.0f;  // degrees per unit of "Mouse X"
+    float sensitivityY = 2.0f;  // degrees per unit of "Mouse Y"
     bool invertY = false;
-    float followSharpness = 12.0f;      // 1/s; 0 follows rigidly
-    float rotationSharpness = 15.0f;    // 1/s; 0 turns at once
-    Vector3 lookAtOffset;               // metres, in the rig's orbit frame, added to the look-at point
-    bool startBehindTarget = true;      // the first frame takes the target's heading as the yaw
-    bool avoidWalls = true;             // one ray from the orbit centre keeps the camera in front of walls
+    float followSharpness = 12.0f;                 // 1/s; 0 follows rigidly
+    float rotationSharpness = 15.0f;               // 1/s; 0 turns at once
+    Vector3 lookAtOffset;                          // metres, in the rig's orbit frame, added to the look-at point
+    bool startBehindTarget = true;                 // the first frame takes the target's heading as the yaw
+    bool avoidWalls = true;                        // one ray from the orbit centre keeps the camera in front of walls
     int obstacleLayers = ~((1 << 2) | (1 << 11));  // walls; not "ignore ray" (2) nor the player (11)
-    float wallMargin = 0.2f;            // metres kept between the camera and a wall
+    float wallMargin = 0.2f;                       // metres kept between the camera and a wall
 
     void SetLookAt(GameObject* lookAt);
     GameObject* LookAt() const { return lookAtTarget.Get(); }

@@ -27,12 +27,18 @@ bool SafeUrl(std::string_view url)
             return false;
     return true;
 }
-} // namespace
+}  // namespace
 
 namespace Application
 {
-void Quit() { quitRequested = true; }
-bool QuitRequested() { return quitRequested; }
+void Quit()
+{
+    quitRequested = true;
+}
+bool QuitRequested()
+{
+    return quitRequested;
+}
 
 bool OpenURL(std::string_view url)
 {
@@ -45,10 +51,19 @@ bool OpenURL(std::string_view url)
     return true;
 }
 
-const std::string& LastOpenedURL() { return lastUrl; }
+const std::string& LastOpenedURL()
+{
+    return lastUrl;
+}
 
-NetworkReachability Reachability() { return reachability; }
-void SetReachability(NetworkReachability value) { reachability = value; }
+NetworkReachability Reachability()
+{
+    return reachability;
+}
+void SetReachability(NetworkReachability value)
+{
+    reachability = value;
+}
 
 const std::string& DeviceIdentifier()
 {
@@ -67,14 +82,38 @@ const std::string& DeviceIdentifier()
     return deviceId;
 }
 
-int TargetFrameRate() { return targetFrameRate; }
-void SetTargetFrameRate(int fps) { targetFrameRate = fps > 0 ? fps : -1; }
-int SleepTimeout() { return sleepTimeout; }
-void SetSleepTimeout(int value) { sleepTimeout = value; }
-bool CursorVisible() { return cursorVisible; }
-void SetCursorVisible(bool visible) { cursorVisible = visible; }
-bool CursorLocked() { return cursorLocked; }
-void SetCursorLocked(bool locked) { cursorLocked = locked; }
+int TargetFrameRate()
+{
+    return targetFrameRate;
+}
+void SetTargetFrameRate(int fps)
+{
+    targetFrameRate = fps > 0 ? fps : -1;
+}
+int SleepTimeout()
+{
+    return sleepTimeout;
+}
+void SetSleepTimeout(int value)
+{
+    sleepTimeout = value;
+}
+bool CursorVisible()
+{
+    return cursorVisible;
+}
+void SetCursorVisible(bool visible)
+{
+    cursorVisible = visible;
+}
+bool CursorLocked()
+{
+    return cursorLocked;
+}
+void SetCursorLocked(bool locked)
+{
+    cursorLocked = locked;
+}
 
 void Reset()
 {
@@ -87,4 +126,4 @@ void Reset()
     cursorVisible = true;
     cursorLocked = false;
 }
-} // namespace Application
+}  // namespace Application

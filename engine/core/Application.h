@@ -6,7 +6,12 @@
 #include <string>
 #include <string_view>
 
-enum class NetworkReachability { NotReachable, ViaCarrier, ViaLocalArea };
+enum class NetworkReachability
+{
+    NotReachable,
+    ViaCarrier,
+    ViaLocalArea
+};
 
 namespace Application
 {
@@ -27,7 +32,7 @@ const std::string& DeviceIdentifier();
 
 int TargetFrameRate();  // -1: the platform default
 void SetTargetFrameRate(int fps);
-int SleepTimeout();     // SLEEP_NEVER keeps the display on
+int SleepTimeout();  // SLEEP_NEVER keeps the display on
 void SetSleepTimeout(int value);
 
 bool CursorVisible();
@@ -36,4 +41,4 @@ bool CursorLocked();
 void SetCursorLocked(bool locked);
 
 void Reset();  // back to start-up values, for tests
-} // namespace Application
+}  // namespace Application

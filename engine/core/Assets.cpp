@@ -18,7 +18,8 @@ std::string root;
 
 bool IsDirectory(const std::string& path)
 {
-    struct stat st{};
+    struct stat st
+    {};
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -51,7 +52,7 @@ struct RecordEntry
     std::shared_ptr<void> record;
 };
 std::unordered_map<std::string, RecordEntry> records;
-} // namespace
+}  // namespace
 
 namespace Assets
 {
@@ -145,7 +146,7 @@ bool ReadJsonFile(const std::string& path, Json& out, std::string& error)
         return false;
     return ParseJson(text, path, out, error);
 }
-} // namespace Assets
+}  // namespace Assets
 
 const Template* TemplateRef::Get() const
 {
@@ -242,4 +243,4 @@ void ClearCache()
     templates.clear();
     records.clear();
 }
-} // namespace Resources
+}  // namespace Resources

@@ -22,7 +22,7 @@ std::string ResourcePath(std::string_view name);
 bool ReadJsonFile(const std::string& path, Json& out, std::string& error);
 bool ParseJson(std::string_view text, const std::string& label, Json& out, std::string& error);
 bool ReadTextFile(const std::string& path, std::string& out, std::string& error, size_t maxBytes = 64u << 20);
-} // namespace Assets
+}  // namespace Assets
 
 // A template object ("prefab"): the data of one object tree, copied by World::Instantiate.
 struct Template
@@ -59,4 +59,4 @@ T* Load(std::string_view name)
     return static_cast<T*>(LoadRecordRaw(name, TypeOf<T>()).get());
 }
 void ClearCache();
-} // namespace Resources
+}  // namespace Resources

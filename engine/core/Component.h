@@ -77,10 +77,10 @@ private:
     GameObject* owner = nullptr;
     World* world = nullptr;
     const TypeInfo* type = nullptr;
-    uint64_t sequence = 0;       // creation order, for stable hook order
+    uint64_t sequence = 0;  // creation order, for stable hook order
     bool enabled = true;
-    bool alive = false;          // OnAlive has run
-    bool started = false;        // OnFirstFrame has run
+    bool alive = false;    // OnAlive has run
+    bool started = false;  // OnFirstFrame has run
     bool startQueued = false;
     bool activeAndEnabled = false;
     bool destroyed = false;

@@ -110,8 +110,8 @@ bool FieldTraits<EventList>::Read(const Json& v, EventList& out, LoadContext& ct
                 return;
             }
             if (!method) {
-                Log::Warning("%s: '%s' has no component with an operation '%s'", where.c_str(),
-                             object->Name().c_str(), call->operation.c_str());
+                Log::Warning("%s: '%s' has no component with an operation '%s'", where.c_str(), object->Name().c_str(),
+                             call->operation.c_str());
                 ++context->problems;
                 return;
             }

@@ -21,9 +21,9 @@ public:
     struct Call
     {
         Handle<GameObject> targetObject;
-        Handle<Component> target;       // none for the object's own SetActive
+        Handle<Component> target;  // none for the object's own SetActive
         const MethodInfo* method = nullptr;
-        std::string operation;          // as written in data, for the dump
+        std::string operation;  // as written in data, for the dump
         std::string componentType;
         std::any constant;
         bool hasConstant = false;

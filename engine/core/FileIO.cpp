@@ -73,7 +73,7 @@ bool Stop(WriteStageHook hook, WriteStage stage, std::string& error)
     error = std::string("write stopped after: ") + StageName(stage);
     return true;
 }
-} // namespace
+}  // namespace
 
 std::filesystem::path AtomicWriteTempPath(const std::filesystem::path& target)
 {

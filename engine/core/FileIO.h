@@ -11,10 +11,10 @@
 // The points an atomic write passes; a hook may stop it at one of them to play a crash there.
 enum class WriteStage
 {
-    TempOpened,    // the temporary file exists, empty
-    TempWritten,   // all bytes written, not yet flushed to disk
-    TempSynced,    // flushed and fsynced, not yet renamed
-    Renamed,       // renamed over the target, directory not yet fsynced
+    TempOpened,   // the temporary file exists, empty
+    TempWritten,  // all bytes written, not yet flushed to disk
+    TempSynced,   // flushed and fsynced, not yet renamed
+    Renamed,      // renamed over the target, directory not yet fsynced
 };
 
 // Returns false to stop the write at `stage` the way a crash would: nothing is cleaned up.
@@ -26,7 +26,7 @@ std::filesystem::path AtomicWriteTempPath(const std::filesystem::path& target);
 // Writes `bytes` to the temporary file next to `path`, flushes and fsyncs it, renames it over
 // `path` and fsyncs the folder, so an interrupted write leaves the previous file whole.
 // On failure returns false with a one-line reason naming the file; the previous file is untouched.
-bool WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                         std::string& error, WriteStageHook hook = nullptr);
+bool WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string& error,
+                         WriteStageHook hook = nullptr);
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string& error,
                          WriteStageHook hook = nullptr);

@@ -38,8 +38,7 @@ void GameObject::SetParent(GameObject* newParent, bool keepWorld)
     if (newParent == parent || newParent == this || destroyed)
         return;
     if (newParent && newParent->IsChildOf(*this)) {
-        Log::Warning("object '%s': cannot be placed under its own child '%s'", name.c_str(),
-                     newParent->name.c_str());
+        Log::Warning("object '%s': cannot be placed under its own child '%s'", name.c_str(), newParent->name.c_str());
         return;
     }
     if (newParent && newParent->world != world) {

@@ -1,8 +1,8 @@
 #include "engine/core/Log.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 
 #include "engine/core/Object.h"
 
@@ -42,7 +42,7 @@ uint64_t FormatKey(const char* format)
 {
     return Mix(reinterpret_cast<uintptr_t>(format));
 }
-} // namespace
+}  // namespace
 
 namespace Log
 {
@@ -148,10 +148,19 @@ void WarningOnceFor(const void* resource, const char* format, ...)
     va_end(args);
 }
 
-void SetMinLevel(LogLevel level) { minLevel = level; }
-void SetSink(LogSink* s) { sink = s; }
-LogSink* CurrentSink() { return sink; }
-} // namespace Log
+void SetMinLevel(LogLevel level)
+{
+    minLevel = level;
+}
+void SetSink(LogSink* s)
+{
+    sink = s;
+}
+LogSink* CurrentSink()
+{
+    return sink;
+}
+}  // namespace Log
 
 LogCapture::LogCapture() : previous(Log::CurrentSink())
 {

@@ -8,7 +8,12 @@
 
 class Object;
 
-enum class LogLevel { Debug, Warning, Error };
+enum class LogLevel
+{
+    Debug,
+    Warning,
+    Error
+};
 
 class LogSink
 {
@@ -42,7 +47,7 @@ void SetMinLevel(LogLevel level);
 void SetSink(LogSink* sink);  // nullptr restores standard error
 LogSink* CurrentSink();
 const char* LevelName(LogLevel level);
-} // namespace Log
+}  // namespace Log
 
 // Collects every line while alive (and still passes nothing to standard error).
 class LogCapture : public LogSink

@@ -13,12 +13,27 @@ inline constexpr float DEG2RAD = PI / 180.0f;
 inline constexpr float RAD2DEG = 180.0f / PI;
 inline constexpr float EPSILON = 1.401298e-45f;
 
-constexpr float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-constexpr int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-constexpr float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
+constexpr float Clamp(float v, float lo, float hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+constexpr int Clamp(int v, int lo, int hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+constexpr float Clamp01(float v)
+{
+    return Clamp(v, 0.0f, 1.0f);
+}
 // Linear interpolation with t clamped to 0..1.
-constexpr float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
-constexpr float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
+constexpr float Lerp(float a, float b, float t)
+{
+    return a + (b - a) * Clamp01(t);
+}
+constexpr float LerpUnclamped(float a, float b, float t)
+{
+    return a + (b - a) * t;
+}
 float InverseLerp(float a, float b, float v);
 // Nearest integer, halves going to the even neighbour (2.5 -> 2, 3.5 -> 4).
 float RoundToEven(float v);
@@ -29,10 +44,12 @@ float DeltaAngle(float current, float target);
 float LerpAngle(float a, float b, float t);
 bool Approximately(float a, float b);
 // Critically damped spring towards target; velocity is carried between calls.
-float SmoothDamp(float current, float target, float& velocity, float smoothTime, float dt,
-                 float maxSpeed = INFINITY);
-inline bool IsFinite(float v) { return std::isfinite(v); }
-} // namespace Mathf
+float SmoothDamp(float current, float target, float& velocity, float smoothTime, float dt, float maxSpeed = INFINITY);
+inline bool IsFinite(float v)
+{
+    return std::isfinite(v);
+}
+}  // namespace Mathf
 
 struct Vector2
 {
@@ -46,9 +63,24 @@ struct Vector2
     constexpr Vector2 operator-() const { return {-x, -y}; }
     constexpr Vector2 operator*(float s) const { return {x * s, y * s}; }
     constexpr Vector2 operator/(float s) const { return {x / s, y / s}; }
-    Vector2& operator+=(Vector2 o) { x += o.x; y += o.y; return *this; }
-    Vector2& operator-=(Vector2 o) { x -= o.x; y -= o.y; return *this; }
-    Vector2& operator*=(float s) { x *= s; y *= s; return *this; }
+    Vector2& operator+=(Vector2 o)
+    {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    Vector2& operator-=(Vector2 o)
+    {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
+    Vector2& operator*=(float s)
+    {
+        x *= s;
+        y *= s;
+        return *this;
+    }
     // Approximate equality: squared difference below 1e-10.
     bool operator==(Vector2 o) const;
     bool operator!=(Vector2 o) const { return !(*this == o); }
@@ -63,7 +95,10 @@ struct Vector2
     static constexpr Vector2 Zero() { return {0, 0}; }
     static constexpr Vector2 One() { return {1, 1}; }
 };
-constexpr Vector2 operator*(float s, Vector2 v) { return v * s; }
+constexpr Vector2 operator*(float s, Vector2 v)
+{
+    return v * s;
+}
 
 struct Vector3
 {
@@ -77,10 +112,34 @@ struct Vector3
     constexpr Vector3 operator-() const { return {-x, -y, -z}; }
     constexpr Vector3 operator*(float s) const { return {x * s, y * s, z * s}; }
     constexpr Vector3 operator/(float s) const { return {x / s, y / s, z / s}; }
-    Vector3& operator+=(Vector3 o) { x += o.x; y += o.y; z += o.z; return *this; }
-    Vector3& operator-=(Vector3 o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
-    Vector3& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
-    Vector3& operator/=(float s) { x /= s; y /= s; z /= s; return *this; }
+    Vector3& operator+=(Vector3 o)
+    {
+        x += o.x;
+        y += o.y;
+        z += o.z;
+        return *this;
+    }
+    Vector3& operator-=(Vector3 o)
+    {
+        x -= o.x;
+        y -= o.y;
+        z -= o.z;
+        return *this;
+    }
+    Vector3& operator*=(float s)
+    {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
+    Vector3& operator/=(float s)
+    {
+        x /= s;
+        y /= s;
+        z /= s;
+        return *this;
+    }
     // Approximate equality: squared difference below 1e-10.
     bool operator==(Vector3 o) const;
     bool operator!=(Vector3 o) const { return !(*this == o); }
@@ -122,7 +181,10 @@ struct Vector3
     static constexpr Vector3 Right() { return {1, 0, 0}; }
     static constexpr Vector3 Left() { return {-1, 0, 0}; }
 };
-constexpr Vector3 operator*(float s, Vector3 v) { return v * s; }
+constexpr Vector3 operator*(float s, Vector3 v)
+{
+    return v * s;
+}
 
 struct Quaternion
 {

@@ -6,7 +6,7 @@ namespace
 std::vector<uint32_t> generations{0};
 std::vector<uint32_t> freeSlots;
 int liveCount = 0;
-} // namespace
+}  // namespace
 
 Object::Object()
 {
@@ -47,5 +47,8 @@ bool Alive(uint32_t slot, uint32_t generation)
     return slot < generations.size() && generations[slot] == generation;
 }
 
-int LiveCount() { return liveCount; }
-} // namespace LiveTable
+int LiveCount()
+{
+    return liveCount;
+}
+}  // namespace LiveTable

@@ -32,7 +32,7 @@ namespace LiveTable
 {
 bool Alive(uint32_t slot, uint32_t generation);
 int LiveCount();
-} // namespace LiveTable
+}  // namespace LiveTable
 
 // Weak reference: Get() yields the target while it lives, and nullptr once destroyed.
 // T may be an interface that components implement; its target must still be an Object.
@@ -43,11 +43,7 @@ public:
     Handle() = default;
     Handle(T* target) { Set(target); }
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Handle(const Handle<U>& other)
-    {
-        Set(other.Get());
-    }
+    requires std::is_convertible_v<U*, T*> Handle(const Handle<U>& other) { Set(other.Get()); }
     Handle& operator=(T* target)
     {
         Set(target);

@@ -21,7 +21,7 @@ std::string DefaultDataPath()
         return std::string(home) + "/.local/share/streetpaint";
     return "streetpaint-data";
 }
-} // namespace
+}  // namespace
 
 namespace Paths
 {
@@ -58,7 +58,8 @@ bool EnsureDirectory(const std::string& dir)
             return false;
         }
     }
-    struct stat st{};
+    struct stat st
+    {};
     return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
-} // namespace Paths
+}  // namespace Paths

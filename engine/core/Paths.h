@@ -10,4 +10,4 @@ const std::string& PersistentDataPath();
 void SetPersistentDataPath(std::string dir);
 // Creates the folder (and parents) when missing; false with a logged reason on failure.
 bool EnsureDirectory(const std::string& dir);
-} // namespace Paths
+}  // namespace Paths

@@ -16,7 +16,10 @@ uint64_t SplitMix(uint64_t& x)
     return z ^ (z >> 31);
 }
 
-uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+uint64_t Rotl(uint64_t x, int k)
+{
+    return (x << k) | (x >> (64 - k));
+}
 
 uint64_t Next()
 {
@@ -41,7 +44,7 @@ float Unit()
 {
     return static_cast<float>(Next() >> 40) / static_cast<float>((1u << 24) - 1);
 }
-} // namespace
+}  // namespace
 
 namespace Random
 {
@@ -53,7 +56,10 @@ void Seed(uint64_t seed)
         s = SplitMix(x);
 }
 
-uint64_t CurrentSeed() { return seedValue; }
+uint64_t CurrentSeed()
+{
+    return seedValue;
+}
 
 int Range(int minInclusive, int maxExclusive)
 {
@@ -74,7 +80,10 @@ float Range(float minInclusive, float maxInclusive)
     return minInclusive + (maxInclusive - minInclusive) * Unit();
 }
 
-float Value() { return Unit(); }
+float Value()
+{
+    return Unit();
+}
 
 Vector3 InsideUnitSphere()
 {
@@ -103,4 +112,4 @@ Vector3 OnUnitSphere()
             return p / len;
     }
 }
-} // namespace Random
+}  // namespace Random

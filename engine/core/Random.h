@@ -20,4 +20,4 @@ Vector3 InsideUnitSphere();
 Vector2 InsideUnitCircle();
 // Uniformly distributed unit vector.
 Vector3 OnUnitSphere();
-} // namespace Random
+}  // namespace Random

@@ -22,7 +22,7 @@ size_t ClassOf(size_t size)
 {
     return (size + CLASS_BYTES - 1) / CLASS_BYTES - 1;
 }
-} // namespace
+}  // namespace
 
 void* Routine::promise_type::operator new(size_t size)
 {
@@ -95,4 +95,4 @@ void FixedStep::await_suspend(Routine::HandleType h) const noexcept
 {
     h.promise().wait = Routine::WaitKind::FixedStep;
 }
-} // namespace Wait
+}  // namespace Wait

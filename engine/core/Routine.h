@@ -11,18 +11,26 @@
 class Routine
 {
 public:
-    enum class WaitKind : uint8_t { None, Seconds, NextFrame, FixedStep, Until, Child };
+    enum class WaitKind : uint8_t
+    {
+        None,
+        Seconds,
+        NextFrame,
+        FixedStep,
+        Until,
+        Child
+    };
 
     struct promise_type
     {
         WaitKind wait = WaitKind::None;
-        double resumeAt = 0.0;            // game time, for Seconds
-        uint64_t frame = 0;               // frame of suspension, for NextFrame
-        float seconds = 0.0f;             // the Seconds wait asked for
+        double resumeAt = 0.0;  // game time, for Seconds
+        uint64_t frame = 0;     // frame of suspension, for NextFrame
+        float seconds = 0.0f;   // the Seconds wait asked for
         // Set on suspension: the scheduler that runs the routine times the wait from its
         // own world's clock (resumeAt or frame) once the routine has yielded.
         bool clockPending = false;
-        bool (*check)(void*) = nullptr;   // for Until
+        bool (*check)(void*) = nullptr;  // for Until
         void* checkSelf = nullptr;
         std::coroutine_handle<promise_type> child;
 
@@ -122,4 +130,4 @@ auto While(F predicate)
 {
     return Until([predicate]() mutable { return !predicate(); });
 }
-} // namespace Wait
+}  // namespace Wait

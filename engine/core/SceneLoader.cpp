@@ -7,7 +7,7 @@
 namespace
 {
 constexpr int MAX_TEMPLATE_DEPTH = 16;
-} // namespace
+}  // namespace
 
 SceneLoadReport World::LoadScene(std::string_view name)
 {
@@ -94,7 +94,8 @@ void World::AdvanceAsyncLoads()
             a.op->progress = 0.3f;
         } else if (a.stage == 1) {
             fail = !Assets::ParseJson(a.text, "scenes/" + a.op->sceneName + ".json", a.document, error);
-            if (!fail && (!a.document.is_object() || !a.document.contains("objects") || !a.document["objects"].is_array())) {
+            if (!fail &&
+                (!a.document.is_object() || !a.document.contains("objects") || !a.document["objects"].is_array())) {
                 error = "a scene is an object with an \"objects\" list";
                 fail = true;
             }
@@ -182,8 +183,8 @@ GameObject* World::Instantiate(const Template& source, Vector3 position, Quatern
 void World::Place(GameObject& root, GameObject* parent)
 {
     if (parent && parent->world != this) {
-        Log::Warning("object '%s': parent '%s' belongs to another world; placed as a root instead",
-                     root.name.c_str(), parent->name.c_str());
+        Log::Warning("object '%s': parent '%s' belongs to another world; placed as a root instead", root.name.c_str(),
+                     parent->name.c_str());
         parent = nullptr;
     }
     if (parent && !parent->destroyed) {
@@ -201,7 +202,6 @@ void World::ActivatePlaced(GameObject& root)
     if (root.activeSelf && parentActive && !root.destroyed)
         Activate(root);
 }
-
 
 GameObject* SceneLoader::Build(const Json& node, int depth)
 {

@@ -47,8 +47,8 @@ void Scheduler::ScheduleCall(Component& c, const MessageId& op, float delay, flo
         return;
     }
     if (method->argType) {
-        Log::Warning("%s on '%s': operation '%s' takes an argument and cannot be called later",
-                     c.type->name.c_str(), c.owner->Name().c_str(), op.name);
+        Log::Warning("%s on '%s': operation '%s' takes an argument and cannot be called later", c.type->name.c_str(),
+                     c.owner->Name().c_str(), op.name);
         return;
     }
     if (!std::isfinite(delay) || delay < 0.0f)

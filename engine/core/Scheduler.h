@@ -74,7 +74,7 @@ private:
     const TimeState& time;
     std::vector<PendingCall> calls;  // binary heap on fire time
     std::vector<PendingCall> dueCalls;
-    size_t cancelledInHeap = 0;      // cancelled entries still in `calls`
+    size_t cancelledInHeap = 0;  // cancelled entries still in `calls`
     std::vector<RoutineSlot> routines;
     uint64_t nextSequence = 1;
     RoutineId nextRoutineId = 1;

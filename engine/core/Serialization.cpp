@@ -200,7 +200,10 @@ bool FieldTraits<bool>::Read(const Json& v, bool& out, LoadContext& ctx)
     out = v.get<bool>();
     return true;
 }
-Json FieldTraits<bool>::Write(const bool& value, SaveContext&) { return value; }
+Json FieldTraits<bool>::Write(const bool& value, SaveContext&)
+{
+    return value;
+}
 
 bool FieldTraits<int>::Read(const Json& v, int& out, LoadContext& ctx)
 {
@@ -214,7 +217,10 @@ bool FieldTraits<int>::Read(const Json& v, int& out, LoadContext& ctx)
     }
     return WrongKind(ctx, "a whole number", v);
 }
-Json FieldTraits<int>::Write(const int& value, SaveContext&) { return value; }
+Json FieldTraits<int>::Write(const int& value, SaveContext&)
+{
+    return value;
+}
 
 bool FieldTraits<unsigned>::Read(const Json& v, unsigned& out, LoadContext& ctx)
 {
@@ -228,7 +234,10 @@ bool FieldTraits<unsigned>::Read(const Json& v, unsigned& out, LoadContext& ctx)
     }
     return WrongKind(ctx, "a whole number of 0 or more", v);
 }
-Json FieldTraits<unsigned>::Write(const unsigned& value, SaveContext&) { return value; }
+Json FieldTraits<unsigned>::Write(const unsigned& value, SaveContext&)
+{
+    return value;
+}
 
 bool FieldTraits<float>::Read(const Json& v, float& out, LoadContext& ctx)
 {
@@ -265,7 +274,10 @@ bool FieldTraits<std::string>::Read(const Json& v, std::string& out, LoadContext
     out = v.get<std::string>();
     return true;
 }
-Json FieldTraits<std::string>::Write(const std::string& value, SaveContext&) { return value; }
+Json FieldTraits<std::string>::Write(const std::string& value, SaveContext&)
+{
+    return value;
+}
 
 // Numbers from a list of exactly `count` (or `alt`) entries, or from an object's named keys.
 static bool ReadNumbers(const Json& v, float* out, int count, int alt, const char* const* names, LoadContext& ctx,
@@ -310,7 +322,10 @@ bool FieldTraits<Vector2>::Read(const Json& v, Vector2& out, LoadContext& ctx)
     out = {f[0], f[1]};
     return true;
 }
-Json FieldTraits<Vector2>::Write(const Vector2& value, SaveContext&) { return Json::array({value.x, value.y}); }
+Json FieldTraits<Vector2>::Write(const Vector2& value, SaveContext&)
+{
+    return Json::array({value.x, value.y});
+}
 
 bool FieldTraits<Vector3>::Read(const Json& v, Vector3& out, LoadContext& ctx)
 {

@@ -107,13 +107,13 @@ struct FieldTraits
     }
 };
 
-#define STREETPAINT_FIELD_TRAITS(T)                                   \
-    template <>                                                       \
-    struct FieldTraits<T>                                             \
-    {                                                                 \
-        using Type = T;                                               \
-        static bool Read(const Json& v, Type& out, LoadContext& ctx); \
-        static Json Write(const Type& value, SaveContext& ctx);       \
+#define STREETPAINT_FIELD_TRAITS(T)                                                                                    \
+    template <>                                                                                                        \
+    struct FieldTraits<T>                                                                                              \
+    {                                                                                                                  \
+        using Type = T;                                                                                                \
+        static bool Read(const Json& v, Type& out, LoadContext& ctx);                                                  \
+        static Json Write(const Type& value, SaveContext& ctx);                                                        \
     };
 
 STREETPAINT_FIELD_TRAITS(bool)

@@ -50,7 +50,7 @@ void Put(std::string_view key, Json value)
     values[std::string(key)] = std::move(value);
     dirty = true;
 }
-} // namespace
+}  // namespace
 
 namespace Settings
 {
@@ -72,11 +72,23 @@ std::string GetString(std::string_view key, std::string_view fallback)
     return v && v->is_string() ? v->get<std::string>() : std::string(fallback);
 }
 
-void SetInt(std::string_view key, int value) { Put(key, value); }
-void SetFloat(std::string_view key, float value) { Put(key, value); }
-void SetString(std::string_view key, std::string_view value) { Put(key, std::string(value)); }
+void SetInt(std::string_view key, int value)
+{
+    Put(key, value);
+}
+void SetFloat(std::string_view key, float value)
+{
+    Put(key, value);
+}
+void SetString(std::string_view key, std::string_view value)
+{
+    Put(key, std::string(value));
+}
 
-bool HasKey(std::string_view key) { return Find(key) != nullptr; }
+bool HasKey(std::string_view key)
+{
+    return Find(key) != nullptr;
+}
 
 void DeleteKey(std::string_view key)
 {
@@ -92,7 +104,10 @@ void DeleteAll()
     dirty = true;
 }
 
-bool Dirty() { return dirty; }
+bool Dirty()
+{
+    return dirty;
+}
 
 void Save()
 {
@@ -111,4 +126,4 @@ void Reload()
     dirty = false;
     values = Json::object();
 }
-} // namespace Settings
+}  // namespace Settings

@@ -21,4 +21,4 @@ void Save();
 bool Dirty();
 // Forgets what was read, so the next access reads the file of the current data folder.
 void Reload();
-} // namespace Settings
+}  // namespace Settings

@@ -7,9 +7,18 @@
 
 namespace Time
 {
-float DeltaTime() { return World::Current().Time().deltaTime; }
-float UnscaledDeltaTime() { return World::Current().Time().unscaledDeltaTime; }
-float FixedDeltaTime() { return World::Current().Time().fixedDeltaTime; }
+float DeltaTime()
+{
+    return World::Current().Time().deltaTime;
+}
+float UnscaledDeltaTime()
+{
+    return World::Current().Time().unscaledDeltaTime;
+}
+float FixedDeltaTime()
+{
+    return World::Current().Time().fixedDeltaTime;
+}
 
 void SetFixedDeltaTime(float seconds)
 {
@@ -18,7 +27,10 @@ void SetFixedDeltaTime(float seconds)
     World::Current().Time().fixedDeltaTime = std::max(seconds, 0.0001f);
 }
 
-float TimeScale() { return World::Current().Time().timeScale; }
+float TimeScale()
+{
+    return World::Current().Time().timeScale;
+}
 
 void SetTimeScale(float scale)
 {
@@ -27,7 +39,16 @@ void SetTimeScale(float scale)
     World::Current().Time().timeScale = std::clamp(scale, 0.0f, 100.0f);
 }
 
-double GameTime() { return World::Current().Time().time; }
-double UnscaledTime() { return World::Current().Time().unscaledTime; }
-uint64_t FrameCount() { return World::Current().Time().frameCount; }
-} // namespace Time
+double GameTime()
+{
+    return World::Current().Time().time;
+}
+double UnscaledTime()
+{
+    return World::Current().Time().unscaledTime;
+}
+uint64_t FrameCount()
+{
+    return World::Current().Time().frameCount;
+}
+}  // namespace Time

@@ -5,7 +5,7 @@
 
 namespace Time
 {
-float DeltaTime();            // scaled; the fixed step inside FixedUpdate
+float DeltaTime();  // scaled; the fixed step inside FixedUpdate
 float UnscaledDeltaTime();
 float FixedDeltaTime();
 void SetFixedDeltaTime(float seconds);
@@ -14,4 +14,4 @@ void SetTimeScale(float scale);  // clamped to 0..100
 double GameTime();
 double UnscaledTime();
 uint64_t FrameCount();
-} // namespace Time
+}  // namespace Time

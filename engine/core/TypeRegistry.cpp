@@ -22,7 +22,7 @@ Registry& Get()
     static Registry registry;
     return registry;
 }
-} // namespace
+}  // namespace
 
 const FieldInfo* TypeInfo::FindField(std::string_view fieldName) const
 {
@@ -89,7 +89,7 @@ const std::vector<TypeInfo*>& All()
 {
     return Get().all;
 }
-} // namespace TypeRegistry
+}  // namespace TypeRegistry
 
 namespace detail
 {
@@ -101,7 +101,7 @@ std::string DemangledName(const char* mangled)
     std::free(demangled);
     return name;
 }
-} // namespace detail
+}  // namespace detail
 
 void ReportArgumentMismatchImpl(Component& self, const char* operation)
 {

@@ -40,10 +40,7 @@ struct MethodInfo
     std::function<MessageArg(const std::any& constant)> constantArg;
 
     // Whether `arg` can be handed to the parameter (always, when there is none).
-    bool Accepts(const MessageArg& arg) const
-    {
-        return !argType || arg.type == argType || (takesText && arg.IsText());
-    }
+    bool Accepts(const MessageArg& arg) const { return !argType || arg.type == argType || (takesText && arg.IsText()); }
 };
 
 enum HookBits : uint8_t
@@ -79,7 +76,7 @@ TypeInfo* FindByKey(TypeKey key);
 // Creates the entry, or returns the existing one of that name.
 TypeInfo& Add(std::string_view name, TypeKey key);
 const std::vector<TypeInfo*>& All();
-} // namespace TypeRegistry
+}  // namespace TypeRegistry
 
 template <class T>
 struct FieldTraits;
@@ -126,8 +123,7 @@ struct LambdaTraits<R (L::*)(S&, A) const>
 
 template <class F>
 struct CallTraits : LambdaTraits<decltype(&F::operator())>
-{
-};
+{};
 template <class R, class C>
 struct CallTraits<R (C::*)()>
 {
@@ -192,25 +188,20 @@ std::string DemangledName(const char* mangled);
 // A raw pointer to an Object-derived type, alone or in a list or array.
 template <class F>
 struct IsRawSceneReference : std::false_type
-{
-};
+{};
 template <class U>
 struct IsRawSceneReference<U*> : std::is_base_of<Object, std::remove_cv_t<U>>
-{
-};
+{};
 template <class U, class A>
 struct IsRawSceneReference<std::vector<U, A>> : IsRawSceneReference<U>
-{
-};
+{};
 template <class U, size_t N>
 struct IsRawSceneReference<std::array<U, N>> : IsRawSceneReference<U>
-{
-};
+{};
 template <class U, size_t N>
 struct IsRawSceneReference<U[N]> : IsRawSceneReference<U>
-{
-};
-} // namespace detail
+{};
+}  // namespace detail
 
 template <class T>
 class TypeBuilder

@@ -14,7 +14,7 @@ std::vector<World*> liveWorlds;
 bool warnedNoWorld = false;
 constexpr int LIST_UPDATE = 0, LIST_FIXED = 1, LIST_AFTER = 2;
 constexpr int MAX_FIXED_STEPS_PER_FRAME = 8;
-} // namespace
+}  // namespace
 
 struct World::DelayedDestroy
 {
@@ -227,7 +227,9 @@ static bool HookOrderLess(const Component* a, const Component* b, uint64_t seqA,
 void World::InsertInHookLists(Component& c)
 {
     for (int list = 0; list < 3; ++list) {
-        const uint8_t bit = list == LIST_UPDATE ? HOOK_UPDATE : list == LIST_FIXED ? HOOK_FIXED_UPDATE : HOOK_AFTER_UPDATE;
+        const uint8_t bit = list == LIST_UPDATE  ? HOOK_UPDATE
+                            : list == LIST_FIXED ? HOOK_FIXED_UPDATE
+                                                 : HOOK_AFTER_UPDATE;
         if (!(c.type->hooks & bit))
             continue;
         if (iterating > 0) {
@@ -275,9 +277,10 @@ void World::CompactHookLists()
             adds.swap(hookAdds[list]);
             for (Component* c : adds) {
                 std::vector<Component*>& entries = hookLists[list];
-                auto pos = std::upper_bound(entries.begin(), entries.end(), c, [](const Component* a, const Component* b) {
-                    return HookOrderLess(a, b, a->sequence, b->sequence);
-                });
+                auto pos =
+                    std::upper_bound(entries.begin(), entries.end(), c, [](const Component* a, const Component* b) {
+                        return HookOrderLess(a, b, a->sequence, b->sequence);
+                    });
                 entries.insert(pos, c);
             }
             adds.clear();
@@ -612,4 +615,3 @@ GameObject* World::FindObject(std::string_view name) const
         }
     return nullptr;
 }
-

@@ -50,9 +50,9 @@ public:
     World& GetWorld() const;
 
     virtual void FrameBegin(float dt) {}
-    virtual void FixedStep(float dt) {}       // after every FixedUpdate of the step
-    virtual void AfterUpdates(float dt) {}    // after Update, delayed calls and routines
-    virtual void LateFrame(float dt) {}       // after every AfterUpdate
+    virtual void FixedStep(float dt) {}     // after every FixedUpdate of the step
+    virtual void AfterUpdates(float dt) {}  // after Update, delayed calls and routines
+    virtual void LateFrame(float dt) {}     // after every AfterUpdate
     virtual void SceneUnloading(Scene& scene) {}
     virtual void SceneLoaded(Scene& scene) {}
 
@@ -64,12 +64,12 @@ private:
 
 struct TimeState
 {
-    float deltaTime = 0.0f;          // scaled, of the current frame (fixed step inside FixedUpdate)
+    float deltaTime = 0.0f;  // scaled, of the current frame (fixed step inside FixedUpdate)
     float unscaledDeltaTime = 0.0f;
-    float fixedDeltaTime = 0.02f;    // game seconds per fixed step
+    float fixedDeltaTime = 0.02f;  // game seconds per fixed step
     float maximumDeltaTime = 1.0f / 3.0f;
     float timeScale = 1.0f;
-    double time = 0.0;               // game seconds since start
+    double time = 0.0;  // game seconds since start
     double fixedTime = 0.0;
     double unscaledTime = 0.0;
     uint64_t frameCount = 0;
@@ -87,9 +87,9 @@ struct SceneLoadOperation
 
 struct SceneLoadReport
 {
-    bool loaded = false;   // false: missing or unreadable file, nothing changed
-    int problems = 0;      // fields, objects or references that were skipped
-    std::string error;     // why it was not loaded
+    bool loaded = false;  // false: missing or unreadable file, nothing changed
+    int problems = 0;     // fields, objects or references that were skipped
+    std::string error;    // why it was not loaded
 };
 
 class World
@@ -117,8 +117,10 @@ public:
     // or, with a delay, after that many game seconds.
     void Destroy(GameObject& object, float delay = 0.0f);
     void Destroy(Component& component, float delay = 0.0f);
-    GameObject* Instantiate(const Template& source, Vector3 position, Quaternion rotation, GameObject* parent = nullptr);
-    GameObject* Instantiate(const GameObject& original, Vector3 position, Quaternion rotation, GameObject* parent = nullptr);
+    GameObject* Instantiate(const Template& source, Vector3 position, Quaternion rotation,
+                            GameObject* parent = nullptr);
+    GameObject* Instantiate(const GameObject& original, Vector3 position, Quaternion rotation,
+                            GameObject* parent = nullptr);
     // First active object of that name in the loaded scenes; a '/' path goes down from a root.
     GameObject* FindObject(std::string_view name) const;
     // Every T on active objects of the loaded scenes, in scene order.
@@ -164,8 +166,7 @@ private:
     struct DelayedDestroy;
     struct PendingLoad;
     struct InertTag
-    {
-    };
+    {};
 
     explicit World(InertTag);
     static World& Inert();
@@ -223,9 +224,9 @@ private:
     uint64_t nextSequence = 1;
     bool inFrame = false;
     int lastLoadProblems = 0;
-    bool objectsDestroyed = false;     // since the last FreeDestroyed
+    bool objectsDestroyed = false;  // since the last FreeDestroyed
     bool componentsDestroyed = false;
-    bool bulkDestroy = false;          // unloading a scene: hook lists are swept once
+    bool bulkDestroy = false;  // unloading a scene: hook lists are swept once
     float fixedAccumulator = 0.0f;
     bool inert = false;
 };
@@ -282,5 +283,11 @@ S* World::FindSystem() const
 }
 
 // Free functions as game code spells them; each goes to the object's own world.
-inline void Destroy(GameObject& o, float delay = 0.0f) { o.GetWorld().Destroy(o, delay); }
-inline void Destroy(Component& c, float delay = 0.0f) { c.GetWorld().Destroy(c, delay); }
+inline void Destroy(GameObject& o, float delay = 0.0f)
+{
+    o.GetWorld().Destroy(o, delay);
+}
+inline void Destroy(Component& c, float delay = 0.0f)
+{
+    c.GetWorld().Destroy(c, delay);
+}

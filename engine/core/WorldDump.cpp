@@ -104,4 +104,3 @@ GameObject* World::Instantiate(const GameObject& original, Vector3 position, Qua
     ActivatePlaced(*root);
     return root;
 }
-

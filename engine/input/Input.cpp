@@ -36,7 +36,7 @@ struct NamedAxis
     char name[24] = {};
     InputBindings::AxisBinding binding;
     bool bound = false;
-    float fed = 0.0f;       // from a source this frame (touch stick, script)
+    float fed = 0.0f;  // from a source this frame (touch stick, script)
     bool fedThisFrame = false;
     float raw = 0.0f;
     float smoothed = 0.0f;
@@ -148,13 +148,15 @@ void Refresh()
     }
 }
 
+// clang-format off
 const char* const KEY_NAMES[] = {
     "None", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T", "U",
     "V", "W", "X", "Y", "Z", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "Space", "Return", "Escape", "Tab",
     "Backspace", "LeftShift", "RightShift", "LeftControl", "RightControl", "LeftAlt", "Up", "Down", "Left", "Right",
     "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
+// clang-format on
 static_assert(sizeof(KEY_NAMES) / sizeof(KEY_NAMES[0]) == KEY_COUNT);
-} // namespace
+}  // namespace
 
 namespace Input
 {
@@ -196,13 +198,34 @@ bool GetButtonUp(std::string_view name)
     return b && b->state.up;
 }
 
-bool GetKey(KeyCode key) { return key > KeyCode::None && key < KeyCode::Count && keys[int(key)].held; }
-bool GetKeyDown(KeyCode key) { return key > KeyCode::None && key < KeyCode::Count && keys[int(key)].down; }
-bool GetKeyUp(KeyCode key) { return key > KeyCode::None && key < KeyCode::Count && keys[int(key)].up; }
-bool GetMouseButton(int button) { return button >= 0 && button < 3 && mouse[button].held; }
-bool GetMouseButtonDown(int button) { return button >= 0 && button < 3 && mouse[button].down; }
-bool GetMouseButtonUp(int button) { return button >= 0 && button < 3 && mouse[button].up; }
-Vector2 MousePosition() { return mousePosition; }
+bool GetKey(KeyCode key)
+{
+    return key > KeyCode::None && key < KeyCode::Count && keys[int(key)].held;
+}
+bool GetKeyDown(KeyCode key)
+{
+    return key > KeyCode::None && key < KeyCode::Count && keys[int(key)].down;
+}
+bool GetKeyUp(KeyCode key)
+{
+    return key > KeyCode::None && key < KeyCode::Count && keys[int(key)].up;
+}
+bool GetMouseButton(int button)
+{
+    return button >= 0 && button < 3 && mouse[button].held;
+}
+bool GetMouseButtonDown(int button)
+{
+    return button >= 0 && button < 3 && mouse[button].down;
+}
+bool GetMouseButtonUp(int button)
+{
+    return button >= 0 && button < 3 && mouse[button].up;
+}
+Vector2 MousePosition()
+{
+    return mousePosition;
+}
 
 void SetPointerCaptureQuery(PointerCaptureQuery query, void* context)
 {
@@ -217,7 +240,10 @@ void ClearPointerCaptureQuery(void* context)
         captureContext = nullptr;
     }
 }
-float MouseWheel() { return wheelThisFrame; }
+float MouseWheel()
+{
+    return wheelThisFrame;
+}
 
 namespace Feed
 {
@@ -260,8 +286,14 @@ void SetMouseButton(int button, bool down)
         mouseCaptured[button] = false;
 }
 
-void SetMousePosition(Vector2 pixels) { mousePosition = pixels; }
-void AddMouseWheel(float delta) { wheel += delta; }
+void SetMousePosition(Vector2 pixels)
+{
+    mousePosition = pixels;
+}
+void AddMouseWheel(float delta)
+{
+    wheel += delta;
+}
 void AddMouseDelta(Vector2 pixels)
 {
     dirty = true;
@@ -304,8 +336,8 @@ void Reset()
     defaultsLoaded = false;
     mouseCaptured = {};
 }
-} // namespace Feed
-} // namespace Input
+}  // namespace Feed
+}  // namespace Input
 
 namespace InputBindings
 {
@@ -442,4 +474,4 @@ void SetControllerButton(int button, bool down)
     if (button >= 0 && button < CONTROLLER_BUTTONS)
         controllerButtons[button] = down;
 }
-} // namespace InputBindings
+}  // namespace InputBindings

@@ -9,6 +9,7 @@
 
 #include "engine/core/Math.h"
 
+// clang-format off
 enum class KeyCode : int
 {
     None = 0,
@@ -19,6 +20,7 @@ enum class KeyCode : int
     F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
     Count
 };
+// clang-format on
 
 namespace Input
 {
@@ -32,7 +34,10 @@ bool GetKey(KeyCode key);
 bool GetKeyDown(KeyCode key);
 bool GetKeyUp(KeyCode key);
 // The back key of a phone; Escape on a desktop.
-inline bool BackPressed() { return GetKeyDown(KeyCode::Escape); }
+inline bool BackPressed()
+{
+    return GetKeyDown(KeyCode::Escape);
+}
 // Pointer buttons 0 (primary) to 2, its position in pixels (origin bottom-left) and the wheel.
 bool GetMouseButton(int button);
 bool GetMouseButtonDown(int button);
@@ -60,8 +65,8 @@ void AddMouseDelta(Vector2 pixels);
 // Ends the input frame: "down"/"up" edges reset, smoothed axes move on by `dt` real seconds.
 void EndFrame(float dt);
 void Reset();
-} // namespace Feed
-} // namespace Input
+}  // namespace Feed
+}  // namespace Input
 
 // Which keys, pointer buttons and controller inputs make each named axis and button;
 // read from "input.json" in the assets folder, with built-in desktop defaults.
@@ -71,8 +76,8 @@ struct AxisBinding
 {
     KeyCode positive[2] = {KeyCode::None, KeyCode::None};
     KeyCode negative[2] = {KeyCode::None, KeyCode::None};
-    int mouseAxis = -1;        // 0: x motion, 1: y motion
-    int controllerAxis = -1;   // SDL game controller axis index
+    int mouseAxis = -1;       // 0: x motion, 1: y motion
+    int controllerAxis = -1;  // SDL game controller axis index
     bool invertController = false;
     float sensitivity = 3.0f;  // units per second the smoothed value moves
     float mouseScale = 0.1f;   // axis units per pixel of motion
@@ -92,4 +97,4 @@ KeyCode KeyFromName(std::string_view name);
 // For device backends: controller state goes in through these.
 void SetControllerAxis(int axis, float value);
 void SetControllerButton(int button, bool down);
-} // namespace InputBindings
+}  // namespace InputBindings

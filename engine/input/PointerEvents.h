@@ -7,12 +7,12 @@
 
 struct PointerEvent
 {
-    int pointerId = 0;        // 0: the mouse, 1..: fingers
-    Vector2 position;         // pixels, origin bottom-left
-    Vector2 delta;            // pixels moved since the last event of this press
-    Vector2 pressPosition;    // where the press began
-    Vector2 local;            // `position` in the handler's rectangle, relative to its pivot
-    Vector2 rectMin, rectMax; // the handler's rectangle in the same local units
+    int pointerId = 0;         // 0: the mouse, 1..: fingers
+    Vector2 position;          // pixels, origin bottom-left
+    Vector2 delta;             // pixels moved since the last event of this press
+    Vector2 pressPosition;     // where the press began
+    Vector2 local;             // `position` in the handler's rectangle, relative to its pivot
+    Vector2 rectMin, rectMax;  // the handler's rectangle in the same local units
 };
 
 // Implemented by components that react to the pointer (buttons, sliders, touch controls).

@@ -22,7 +22,7 @@ bool ReadPoint(const Json& v, Vector2& out)
     out = {v[0].get<float>(), v[1].get<float>()};
     return std::isfinite(out.x) && std::isfinite(out.y);
 }
-} // namespace
+}  // namespace
 
 ScriptedInput::ScriptedInput()
 {
@@ -120,7 +120,8 @@ bool ScriptedInput::Parse(const void* json, const std::string& label, std::vecto
             e.action = act == "pointer" ? Action::Pointer : Action::Click;
         } else if (act == "key") {
             if (!arg.is_string() || (e.key = InputBindings::KeyFromName(arg.get<std::string>())) == KeyCode::None)
-                return fail("unknown key " + arg.dump() + " (key names as in the bindings file: \"R\", \"Escape\", ...)");
+                return fail("unknown key " + arg.dump() +
+                            " (key names as in the bindings file: \"R\", \"Escape\", ...)");
             allowDown = true;
             e.action = Action::KeyTap;
             if (node.contains("down")) {
@@ -182,7 +183,8 @@ bool ScriptedInput::Parse(const void* json, const std::string& label, std::vecto
     out = std::move(parsed);
     for (uint32_t i = 0; i < out.size(); ++i)
         (out[i].byTime ? byTime : byFrame).push_back(i);
-    std::stable_sort(byFrame.begin(), byFrame.end(), [&](uint32_t a, uint32_t b) { return out[a].frame < out[b].frame; });
+    std::stable_sort(byFrame.begin(), byFrame.end(),
+                     [&](uint32_t a, uint32_t b) { return out[a].frame < out[b].frame; });
     std::stable_sort(byTime.begin(), byTime.end(), [&](uint32_t a, uint32_t b) { return out[a].time < out[b].time; });
     due.reserve(out.size());
     return true;

@@ -44,7 +44,18 @@ public:
     void Clear();
 
 private:
-    enum class Action : uint8_t { Press, Release, Tap, Hold, Axis, Key, KeyTap, Pointer, Click };
+    enum class Action : uint8_t
+    {
+        Press,
+        Release,
+        Tap,
+        Hold,
+        Axis,
+        Key,
+        KeyTap,
+        Pointer,
+        Click
+    };
     struct Event
     {
         bool byTime = false;
@@ -56,16 +67,22 @@ private:
         bool down = true;
         float value = 0.0f;
         Vector2 point;
-        bool hasLength = false;      // hold and axis: how long
+        bool hasLength = false;  // hold and axis: how long
         bool lengthByTime = false;
         uint64_t lengthFrames = 0;
         double lengthSeconds = 0.0;
-        size_t index = 0;            // position in the file
+        size_t index = 0;  // position in the file
     };
     // Something that ends later: a release after a tap or hold, an axis that lasts.
     struct Pending
     {
-        enum Kind : uint8_t { ButtonUp, KeyUp, MouseUp, AxisEnd } kind = ButtonUp;
+        enum Kind : uint8_t
+        {
+            ButtonUp,
+            KeyUp,
+            MouseUp,
+            AxisEnd
+        } kind = ButtonUp;
         const Event* source = nullptr;
         bool byTime = false;
         uint64_t frame = 0;

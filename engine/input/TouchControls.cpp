@@ -9,7 +9,7 @@ namespace
 {
 Touches::Finger fingers[Touches::MAX_FINGERS];
 const Touches::Finger NO_FINGER{};
-} // namespace
+}  // namespace
 
 namespace Touches
 {
@@ -42,7 +42,7 @@ void ClearEdges(int finger)
     if (finger >= 0 && finger < MAX_FINGERS)
         fingers[finger].downEdge = fingers[finger].upEdge = false;
 }
-} // namespace Touches
+}  // namespace Touches
 
 void TouchButton::OnAlive()
 {
@@ -63,8 +63,14 @@ void TouchButton::Feed(bool down)
         Input::Feed::SetKey(keyCode, down);
 }
 
-void TouchButton::OnPointerDown(const PointerEvent&) { Feed(true); }
-void TouchButton::OnPointerUp(const PointerEvent&) { Feed(false); }
+void TouchButton::OnPointerDown(const PointerEvent&)
+{
+    Feed(true);
+}
+void TouchButton::OnPointerUp(const PointerEvent&)
+{
+    Feed(false);
+}
 
 void TouchButton::OnDisabled()
 {
@@ -95,8 +101,14 @@ void TouchStick::Track(const PointerEvent& e)
     Input::Feed::SetAxis(verticalAxis, value.y);
 }
 
-void TouchStick::OnPointerDown(const PointerEvent& e) { Track(e); }
-void TouchStick::OnPointerDrag(const PointerEvent& e) { Track(e); }
+void TouchStick::OnPointerDown(const PointerEvent& e)
+{
+    Track(e);
+}
+void TouchStick::OnPointerDrag(const PointerEvent& e)
+{
+    Track(e);
+}
 
 void TouchStick::OnPointerUp(const PointerEvent& e)
 {

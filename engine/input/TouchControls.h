@@ -27,7 +27,7 @@ void Reset();
 // For the UI's pointer routing: the finger's state, and clearing its edges once routed.
 const Finger& Get(int finger);
 void ClearEdges(int finger);
-} // namespace Touches
+}  // namespace Touches
 
 // Holds a named button (and optionally a key) while a finger or the mouse presses it.
 class TouchButton : public Component, public PointerHandler
@@ -59,8 +59,8 @@ class TouchStick : public Component, public PointerHandler
 public:
     std::string horizontalAxis = "Horizontal";
     std::string verticalAxis = "Vertical";
-    float radius = 0.0f;     // canvas units; 0: half the rectangle's smaller side
-    float deadZone = 0.1f;   // 0..1 of the radius read as centred
+    float radius = 0.0f;    // canvas units; 0: half the rectangle's smaller side
+    float deadZone = 0.1f;  // 0..1 of the radius read as centred
     Handle<GameObject> knob;
 
     Vector2 Value() const { return value; }

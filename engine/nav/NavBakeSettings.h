@@ -13,11 +13,11 @@ struct NavBakeSettings
     float agentMaxSlope = 45.0f;  // degrees, at most 89
     float regionMinSize = 8.0f;   // voxels across
     float regionMergeSize = 20.0f;
-    float edgeMaxLength = 12.0f;  // metres
-    float edgeMaxError = 1.3f;    // voxels
-    float detailSampleDistance = 6.0f;   // cells
-    float detailSampleMaxError = 1.0f;   // cell heights
-    int walkableLayers = -1;      // layer mask of the colliders baked
+    float edgeMaxLength = 12.0f;        // metres
+    float edgeMaxError = 1.3f;          // voxels
+    float detailSampleDistance = 6.0f;  // cells
+    float detailSampleMaxError = 1.0f;  // cell heights
+    int walkableLayers = -1;            // layer mask of the colliders baked
 
     // The defaults with the file's values over them; a bad value is logged and skipped.
     static NavBakeSettings Read();

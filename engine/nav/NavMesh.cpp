@@ -49,7 +49,10 @@ struct Filter : dtQueryFilter
     explicit Filter(int areaMask) { setIncludeFlags(static_cast<unsigned short>(areaMask & 0xffff)); }
 };
 
-bool Finite3(Vector3 v) { return v.IsFinite(); }
+bool Finite3(Vector3 v)
+{
+    return v.IsFinite();
+}
 
 // Area of a collider's surface: its nearest NavMeshArea, else walkable ground.
 int AreaOf(const Collider& c)
@@ -135,7 +138,8 @@ void MarkSteepTriangles(const NavBakeSettings& s, BakeInput& in)
         const float* a = &v[3 * in.tris[3 * t]];
         const float* b = &v[3 * in.tris[3 * t + 1]];
         const float* c = &v[3 * in.tris[3 * t + 2]];
-        const Vector3 n = Vector3::Cross({b[0] - a[0], b[1] - a[1], b[2] - a[2]}, {c[0] - a[0], c[1] - a[1], c[2] - a[2]});
+        const Vector3 n =
+            Vector3::Cross({b[0] - a[0], b[1] - a[1], b[2] - a[2]}, {c[0] - a[0], c[1] - a[1], c[2] - a[2]});
         const float len = n.Magnitude();
         if (!(len > 0.0f) || std::fabs(n.y) / len < minUp)
             in.areas[t] = RC_NULL_AREA;
@@ -245,8 +249,8 @@ bool Rasterise(rcContext& ctx, const rcConfig& cfg, const BakeInput& in, RecastB
 {
     return (b.solid = rcAllocHeightfield()) &&
            rcCreateHeightfield(&ctx, *b.solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch) &&
-           rcRasterizeTriangles(&ctx, in.verts.data(), in.VertCount(), in.tris.data(), in.areas.data(),
-                                in.TriCount(), *b.solid, cfg.walkableClimb);
+           rcRasterizeTriangles(&ctx, in.verts.data(), in.VertCount(), in.tris.data(), in.areas.data(), in.TriCount(),
+                                *b.solid, cfg.walkableClimb);
 }
 
 // Drops the spans an agent cannot stand on, compacts the rest, paints the area boxes and
@@ -269,7 +273,8 @@ bool FilterWalkable(rcContext& ctx, const rcConfig& cfg, const BakeInput& in, Re
 
 bool BuildRegions(rcContext& ctx, const rcConfig& cfg, RecastBuild& b)
 {
-    return rcBuildDistanceField(&ctx, *b.chf) && rcBuildRegions(&ctx, *b.chf, 0, cfg.minRegionArea, cfg.mergeRegionArea);
+    return rcBuildDistanceField(&ctx, *b.chf) &&
+           rcBuildRegions(&ctx, *b.chf, 0, cfg.minRegionArea, cfg.mergeRegionArea);
 }
 
 bool BuildContours(rcContext& ctx, const rcConfig& cfg, RecastBuild& b)
@@ -350,7 +355,7 @@ unsigned char* BakeTile(const NavBakeSettings& s, const BakeInput& in, int& size
     }
     return CreateDetourData(s, cfg, b, size);
 }
-} // namespace
+}  // namespace
 
 void RegisterNavTypes()
 {
@@ -518,8 +523,7 @@ bool NavMesh::CalculatePath(Vector3 from, Vector3 to, int areaMask, NavMeshPath&
         partial = true;
     }
     int count = 0;
-    const dtStatus status =
-        q.findPath(startRef, endRef, start, end, &filter, nav.polys.data(), &count, MAX_POLYS);
+    const dtStatus status = q.findPath(startRef, endRef, start, end, &filter, nav.polys.data(), &count, MAX_POLYS);
     if (dtStatusFailed(status) || count == 0)
         return false;
     if (dtStatusDetail(status, DT_PARTIAL_RESULT) || nav.polys[count - 1] != endRef) {

@@ -33,11 +33,16 @@ struct NavMeshHit
 {
     Vector3 position{INFINITY, INFINITY, INFINITY};  // stays infinite when nothing was found
     float distance = INFINITY;
-    int mask = 0;       // area bit of the polygon found
+    int mask = 0;  // area bit of the polygon found
     bool hit = false;
 };
 
-enum class NavMeshPathStatus { Complete, Partial, Invalid };
+enum class NavMeshPathStatus
+{
+    Complete,
+    Partial,
+    Invalid
+};
 
 // A reusable path holder: a plan clears and refills its corner list in place.
 class NavMeshPath
@@ -62,12 +67,12 @@ public:
 
 struct NavBakeReport
 {
-    bool baked = false;       // a mesh exists
+    bool baked = false;  // a mesh exists
     bool fromCache = false;
     double milliseconds = 0.0;
-    int triangles = 0;        // input triangles
+    int triangles = 0;  // input triangles
     int polygons = 0;
-    uint64_t key = 0;         // hash of the input and settings
+    uint64_t key = 0;  // hash of the input and settings
 };
 
 class NavMesh : public WorldSystem
@@ -112,7 +117,7 @@ private:
     dtNavMeshQuery* query = nullptr;
     bool dirty = true;
     NavBakeReport report;
-    std::vector<float> verts;     // bake input, kept to reuse the buffers
+    std::vector<float> verts;  // bake input, kept to reuse the buffers
     std::vector<int> tris;
     std::vector<unsigned char> areas;
     std::array<unsigned int, MAX_POLYS> polys{};  // Detour polygon references

@@ -43,7 +43,7 @@ void AppendBox(Vector3 position, Quaternion rotation, Vector3 half, std::vector<
         tris.insert(tris.end(), {base + f[0], base + f[1], base + f[2], base + f[0], base + f[2], base + f[3]});
     }
 }
-} // namespace
+}  // namespace
 
 Collider::~Collider()
 {
@@ -101,8 +101,9 @@ void Collider::AppendTriangles(std::vector<float>& verts, std::vector<int>& tris
         const auto& mesh = static_cast<const MeshCollider&>(*this);
         const int base = static_cast<int>(verts.size() / 3);
         for (size_t i = 0; i + 2 < mesh.scaledVertices.size(); i += 3) {
-            const Vector3 w = worldPosition + worldRotation * Vector3{mesh.scaledVertices[i], mesh.scaledVertices[i + 1],
-                                                                      mesh.scaledVertices[i + 2]};
+            const Vector3 w =
+                worldPosition +
+                worldRotation * Vector3{mesh.scaledVertices[i], mesh.scaledVertices[i + 1], mesh.scaledVertices[i + 2]};
             verts.push_back(w.x);
             verts.push_back(w.y);
             verts.push_back(w.z);
@@ -189,16 +190,18 @@ void MeshCollider::BuildShape(Vector3 scale)
         checkedTriangles.insert(checkedTriangles.end(), {a, b, c});
     }
     if (badVertex)
-        Log::Warning("MeshCollider on '%s': vertices that are not finite were put at the origin", Owner().Name().c_str());
+        Log::Warning("MeshCollider on '%s': vertices that are not finite were put at the origin",
+                     Owner().Name().c_str());
     if (dropped > 0 || triangles.size() % 3 != 0)
-        Log::Warning("MeshCollider on '%s': %d triangle(s) with indices outside 0..%d skipped%s", Owner().Name().c_str(),
-                     dropped, count - 1, triangles.size() % 3 ? " (the index list is not a multiple of 3)" : "");
+        Log::Warning("MeshCollider on '%s': %d triangle(s) with indices outside 0..%d skipped%s",
+                     Owner().Name().c_str(), dropped, count - 1,
+                     triangles.size() % 3 ? " (the index list is not a multiple of 3)" : "");
     if (checkedTriangles.empty()) {
         Log::Warning("MeshCollider on '%s' has no triangles; it takes no part", Owner().Name().c_str());
         return;
     }
     meshData = std::make_unique<btTriangleIndexVertexArray>(
-        static_cast<int>(checkedTriangles.size() / 3), checkedTriangles.data(), 3 * static_cast<int>(sizeof(int)), count,
-        scaledVertices.data(), 3 * static_cast<int>(sizeof(float)));
+        static_cast<int>(checkedTriangles.size() / 3), checkedTriangles.data(), 3 * static_cast<int>(sizeof(int)),
+        count, scaledVertices.data(), 3 * static_cast<int>(sizeof(float)));
     shape = std::make_unique<btBvhTriangleMeshShape>(meshData.get(), true);
 }

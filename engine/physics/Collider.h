@@ -31,7 +31,13 @@ public:
     // World-space bounds, as last synchronised.
     void GetBounds(Vector3& min, Vector3& max) const;
 
-    enum class Kind : uint8_t { Box, Sphere, Capsule, Mesh };
+    enum class Kind : uint8_t
+    {
+        Box,
+        Sphere,
+        Capsule,
+        Mesh
+    };
     Kind ShapeKind() const { return kind; }
     // Appends the shape's surface as world-space triangles (x, y, z per vertex, three
     // indices per triangle); spheres and capsules as their bounding box. For baking.
@@ -77,8 +83,8 @@ private:
     Rigidbody* body = nullptr;                  // solid colliders that ride on a body
     int childIndex = -1;                        // in the body's compound
     bool registered = false;
-    int layer = 0;                              // the object's layer as of the last step
-    Physics* physics = nullptr;                 // the world it is registered in
+    int layer = 0;               // the object's layer as of the last step
+    Physics* physics = nullptr;  // the world it is registered in
     // Triggers: colliders inside this volume after the last step.
     std::vector<Collider*> touching;
 };
@@ -108,8 +114,8 @@ class CapsuleCollider : public Collider
 public:
     CapsuleCollider() : Collider(Kind::Capsule) {}
     float radius = 0.5f;
-    float height = 2.0f;    // end to end, caps included
-    int direction = 1;      // axis of the capsule: 0 x, 1 y, 2 z
+    float height = 2.0f;  // end to end, caps included
+    int direction = 1;    // axis of the capsule: 0 x, 1 y, 2 z
 
 protected:
     void BuildShape(Vector3 scale) override;

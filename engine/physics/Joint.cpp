@@ -28,7 +28,7 @@ btTransform OtherFrame(const btRigidBody& own, const btRigidBody* other, const b
     const btTransform world = own.getWorldTransform() * ownFrame;
     return other ? other->getWorldTransform().inverse() * world : world;
 }
-} // namespace
+}  // namespace
 
 Joint::Joint() = default;
 

@@ -20,9 +20,9 @@ public:
     ~Joint() override;
 
     Handle<Rigidbody> connectedBody;  // the world when unset; once its body is destroyed the joint lets go
-    Vector3 anchor;                 // in this object's local space
-    Vector3 axis{1, 0, 0};          // main (twist or hinge) axis, local
-    bool enableCollision = false;   // the two bodies collide with each other
+    Vector3 anchor;                   // in this object's local space
+    Vector3 axis{1, 0, 0};            // main (twist or hinge) axis, local
+    bool enableCollision = false;     // the two bodies collide with each other
 
     bool IsConnected() const { return constraint != nullptr; }
 
@@ -48,10 +48,10 @@ class CharacterJoint : public Joint
 {
 public:
     Vector3 swingAxis{0, 1, 0};
-    float lowTwistLimit = -20.0f;   // degrees
-    float highTwistLimit = 70.0f;   // degrees
-    float swing1Limit = 40.0f;      // degrees about swingAxis
-    float swing2Limit = 40.0f;      // degrees about the third axis
+    float lowTwistLimit = -20.0f;  // degrees
+    float highTwistLimit = 70.0f;  // degrees
+    float swing1Limit = 40.0f;     // degrees about swingAxis
+    float swing2Limit = 40.0f;     // degrees about the third axis
 
 protected:
     std::unique_ptr<btTypedConstraint> Build(Rigidbody& own, Rigidbody* other) override;
@@ -62,8 +62,8 @@ class HingeJoint : public Joint
 {
 public:
     bool useLimits = false;
-    float minAngle = -90.0f;   // degrees
-    float maxAngle = 90.0f;    // degrees
+    float minAngle = -90.0f;  // degrees
+    float maxAngle = 90.0f;   // degrees
 
 protected:
     std::unique_ptr<btTypedConstraint> Build(Rigidbody& own, Rigidbody* other) override;

@@ -35,7 +35,8 @@ PhysicsSettings LoadSettings()
     Json doc;
     std::string error;
     if (!Assets::ReadJsonFile(path, doc, error) || !doc.is_object()) {
-        Log::Error("physics settings not read (%s); using the defaults", error.empty() ? "not an object" : error.c_str());
+        Log::Error("physics settings not read (%s); using the defaults",
+                   error.empty() ? "not an object" : error.c_str());
         return s;
     }
     if (const auto it = doc.find("layers"); it != doc.end()) {
@@ -66,7 +67,8 @@ PhysicsSettings LoadSettings()
             const int a = pair.is_array() && pair.size() == 2 ? layerOf(pair[0]) : -1;
             const int b = pair.is_array() && pair.size() == 2 ? layerOf(pair[1]) : -1;
             if (a < 0 || b < 0) {
-                Log::Warning("physics.json: ignoreCollisions entry %s is not a pair of known layers", pair.dump().c_str());
+                Log::Warning("physics.json: ignoreCollisions entry %s is not a pair of known layers",
+                             pair.dump().c_str());
                 continue;
             }
             s.collisionMask[a] &= ~(1 << b);
@@ -165,7 +167,7 @@ bool ValidRay(Vector3 origin, Vector3& direction, float& maxDistance)
     maxDistance = std::min(maxDistance, Physics::MAX_RAY_LENGTH);
     return true;
 }
-} // namespace
+}  // namespace
 
 PhysicsSettings& PhysicsSettings::Get()
 {
@@ -183,7 +185,8 @@ GameObject* RaycastHit::Object() const
 }
 
 Physics::Physics()
-    : backend(std::make_unique<PhysicsBackend>()), layerNames(SettingsSlot().layerNames),
+    : backend(std::make_unique<PhysicsBackend>()),
+      layerNames(SettingsSlot().layerNames),
       collisionMask(SettingsSlot().collisionMask)
 {
     btDiscreteDynamicsWorld& w = backend->world;
@@ -359,7 +362,6 @@ void Physics::IgnoreLayers(int a, int b, bool ignore)
             }
     }
 }
-
 
 void Physics::AddObject(btCollisionObject& o, int layer, bool trigger)
 {
@@ -709,7 +711,7 @@ struct AnyContact : btCollisionWorld::ContactResultCallback
         return 0;
     }
 };
-} // namespace
+}  // namespace
 
 bool Physics::Touches(Collider& trigger, Collider& other)
 {
@@ -870,8 +872,7 @@ int Physics::RaycastAll(Vector3 origin, Vector3 direction, float maxDistance, st
     return static_cast<int>(out.size());
 }
 
-int Physics::OverlapSphere(Vector3 center, float radius, std::vector<Collider*>& out, int layerMask,
-                           QueryTriggers mode)
+int Physics::OverlapSphere(Vector3 center, float radius, std::vector<Collider*>& out, int layerMask, QueryTriggers mode)
 {
     out.clear();
     if (!center.IsFinite() || !std::isfinite(radius) || radius < 0.0f)

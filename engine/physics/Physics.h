@@ -27,13 +27,18 @@ struct PhysicsBackend;
 
 // Whether a query sees trigger volumes: the world's default (physics.json
 // "queriesHitTriggers", true unless set), never, or always.
-enum class QueryTriggers { UseGlobal, Ignore, Collide };
+enum class QueryTriggers
+{
+    UseGlobal,
+    Ignore,
+    Collide
+};
 
 struct RaycastHit
 {
     Vector3 point;
-    Vector3 normal;              // unit, facing back along the ray
-    float distance = 0.0f;       // from the ray's origin
+    Vector3 normal;         // unit, facing back along the ray
+    float distance = 0.0f;  // from the ray's origin
     Collider* collider = nullptr;
     Rigidbody* rigidbody = nullptr;  // the collider's attached body, if any
 
@@ -64,8 +69,8 @@ public:
     // collider does not hit that collider.
     static bool Raycast(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit& hit,
                         int layerMask = DEFAULT_RAYCAST_LAYERS, QueryTriggers triggers = QueryTriggers::UseGlobal);
-    static bool Raycast(Vector3 origin, Vector3 direction, float maxDistance,
-                        int layerMask = DEFAULT_RAYCAST_LAYERS, QueryTriggers triggers = QueryTriggers::UseGlobal);
+    static bool Raycast(Vector3 origin, Vector3 direction, float maxDistance, int layerMask = DEFAULT_RAYCAST_LAYERS,
+                        QueryTriggers triggers = QueryTriggers::UseGlobal);
     // Every collider along the ray (its nearest hit each), nearest first. Returns the count.
     static int RaycastAll(Vector3 origin, Vector3 direction, float maxDistance, std::vector<RaycastHit>& out,
                           int layerMask = DEFAULT_RAYCAST_LAYERS, QueryTriggers triggers = QueryTriggers::UseGlobal);
@@ -128,7 +133,7 @@ private:
     void RemoveObject(btCollisionObject& o);
     void AddCollider(Collider& c);
     void RemoveCollider(Collider& c, bool report = true);
-    void Forget(Collider& c);   // teardown without hooks
+    void Forget(Collider& c);  // teardown without hooks
     void Forget(Rigidbody& b);
     void AddBody(Rigidbody& b);
     void RemoveBody(Rigidbody& b);
@@ -150,10 +155,10 @@ private:
     std::unique_ptr<PhysicsBackend> backend;
     std::array<std::string, 32> layerNames;
     std::array<int, 32> collisionMask;  // bit b of entry a: layers a and b collide
-    std::vector<Collider*> statics;    // own-object colliders (static solids and triggers)
+    std::vector<Collider*> statics;     // own-object colliders (static solids and triggers)
     std::vector<Collider*> triggers;
     std::vector<Rigidbody*> bodies;
-    std::vector<Joint*> joints;        // waiting for their bodies, or connected
+    std::vector<Joint*> joints;  // waiting for their bodies, or connected
     std::vector<Collider*> scratchCandidates;
     std::vector<Collider*> scratchTouching;
     std::vector<TriggerEvent> events;

@@ -15,15 +15,34 @@
 class Collider;
 class Rigidbody;
 
-inline btVector3 ToBt(Vector3 v) { return {v.x, v.y, v.z}; }
-inline Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline btQuaternion ToBt(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
-inline Quaternion FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
-inline btTransform ToBt(Vector3 p, Quaternion q) { return btTransform(ToBt(q), ToBt(p)); }
+inline btVector3 ToBt(Vector3 v)
+{
+    return {v.x, v.y, v.z};
+}
+inline Vector3 FromBt(const btVector3& v)
+{
+    return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion ToBt(Quaternion q)
+{
+    return {q.x, q.y, q.z, q.w};
+}
+inline Quaternion FromBt(const btQuaternion& q)
+{
+    return {q.x(), q.y(), q.z(), q.w()};
+}
+inline btTransform ToBt(Vector3 p, Quaternion q)
+{
+    return btTransform(ToBt(q), ToBt(p));
+}
 
 // What a Bullet collision object stands for (its user index); the user pointer is the
 // Collider or the Rigidbody.
-enum ObjectKind : int { OBJECT_COLLIDER = 1, OBJECT_BODY = 2 };
+enum ObjectKind : int
+{
+    OBJECT_COLLIDER = 1,
+    OBJECT_BODY = 2
+};
 
 struct PhysicsBackend
 {
@@ -42,7 +61,7 @@ struct PhysicsSettings
     std::array<int, 32> collisionMask;  // bit b of entry a: layers a and b collide
     Vector3 gravity{0.0f, -9.81f, 0.0f};
     bool queriesHitTriggers = true;
-    Json materials = Json::object();    // name -> fields, for PhysicsMaterial::Find
+    Json materials = Json::object();  // name -> fields, for PhysicsMaterial::Find
 
     static PhysicsSettings& Get();
     // Reads the file again (tests point the assets folder elsewhere).

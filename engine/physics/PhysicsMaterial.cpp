@@ -27,7 +27,7 @@ void ReadNumber(const Json& fields, const char* key, float& out, const std::stri
     }
     out = it->get<float>();
 }
-} // namespace
+}  // namespace
 
 PhysicsMaterial* PhysicsMaterial::Find(std::string_view name)
 {

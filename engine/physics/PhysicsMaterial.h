@@ -12,7 +12,7 @@ struct PhysicsMaterial
     std::string name;
     float dynamicFriction = 0.6f;
     float staticFriction = 0.6f;
-    float bounciness = 0.0f;   // 0 no bounce .. 1 keeps all speed
+    float bounciness = 0.0f;  // 0 no bounce .. 1 keeps all speed
 
     // The one material of that name: listed under "materials" in physics.json, else the
     // resource record of that name; created with default values (and a warning) otherwise.

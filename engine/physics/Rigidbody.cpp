@@ -157,7 +157,8 @@ void Rigidbody::PushToObject()
     const btTransform& t = rb->getWorldTransform();
     const Vector3 position = FromBt(t.getOrigin());
     if (!position.IsFinite()) {
-        Log::WarningOnce(this, "Rigidbody on '%s': simulation diverged; body reset to its object", Owner().Name().c_str());
+        Log::WarningOnce(this, "Rigidbody on '%s': simulation diverged; body reset to its object",
+                         Owner().Name().c_str());
         rb->setLinearVelocity(btVector3(0, 0, 0));
         rb->setAngularVelocity(btVector3(0, 0, 0));
         rb->setWorldTransform(ToBt(lastPosition, lastRotation));
@@ -208,7 +209,8 @@ Vector3 Rigidbody::AngularVelocity() const
 void Rigidbody::SetAngularVelocity(Vector3 w)
 {
     if (!w.IsFinite()) {
-        Log::WarningOnce(this, "Rigidbody on '%s': angular velocity that is not finite ignored", Owner().Name().c_str());
+        Log::WarningOnce(this, "Rigidbody on '%s': angular velocity that is not finite ignored",
+                         Owner().Name().c_str());
         return;
     }
     pendingAngular = w;

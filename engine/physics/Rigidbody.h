@@ -28,9 +28,9 @@ public:
     Rigidbody();
     ~Rigidbody() override;
 
-    float mass = 1.0f;            // kilograms
-    float drag = 0.0f;            // linear damping per second
-    float angularDrag = 0.05f;    // angular damping per second
+    float mass = 1.0f;          // kilograms
+    float drag = 0.0f;          // linear damping per second
+    float angularDrag = 0.05f;  // angular damping per second
     bool useGravity = true;
     bool isKinematic = false;
     bool freezeRotation = false;  // upright characters: collisions never turn it
@@ -38,7 +38,7 @@ public:
     // A write replaces all three components and is what the next step starts from.
     Vector3 Velocity() const;
     void SetVelocity(Vector3 v);
-    Vector3 AngularVelocity() const;          // radians per second
+    Vector3 AngularVelocity() const;  // radians per second
     void SetAngularVelocity(Vector3 w);
     void AddForce(Vector3 force, ForceMode mode = ForceMode::Force);
     void AddTorque(Vector3 torque, ForceMode mode = ForceMode::Force);
@@ -66,8 +66,8 @@ private:
     void RebuildShape();
     void Attach(Collider& c);
     void Detach(Collider& c);
-    void PullFromObject();   // kinematic follow, or a teleport of a dynamic body
-    void PushToObject();     // dynamic write-back after a step
+    void PullFromObject();  // kinematic follow, or a teleport of a dynamic body
+    void PushToObject();    // dynamic write-back after a step
     void UpdateColliderPlacements();
 
     std::unique_ptr<btCompoundShape> compound;
@@ -77,6 +77,6 @@ private:
     Quaternion lastRotation;
     Vector3 pendingVelocity, pendingAngular;  // set while not in a world
     bool inWorld = false;
-    int depth = 0;                     // in the hierarchy: parents write back first
+    int depth = 0;  // in the hierarchy: parents write back first
     Physics* physics = nullptr;
 };

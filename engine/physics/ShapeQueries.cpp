@@ -18,7 +18,10 @@ inline Vector3 Rotate(const Quaternion& q, Vector3 v, float sign = 1.0f)
     const Vector3 t = Vector3::Cross(u, v) * 2.0f;
     return v + t * q.w + Vector3::Cross(u, t);
 }
-inline Vector3 RotateBack(const Quaternion& q, Vector3 v) { return Rotate(q, v, -1.0f); }
+inline Vector3 RotateBack(const Quaternion& q, Vector3 v)
+{
+    return Rotate(q, v, -1.0f);
+}
 
 float DistanceSqToSegment(Vector3 p, Vector3 a, Vector3 b)
 {
@@ -97,7 +100,7 @@ struct SphereTouch : btTriangleCallback
         touching = (q - center).SqrMagnitude() <= radiusSq;
     }
 };
-} // namespace
+}  // namespace
 
 bool ShapeQueries::Ray(const Collider& c, Vector3 origin, Vector3 dir, float maxDistance, float& distance,
                        Vector3& normal)
@@ -229,7 +232,8 @@ bool ShapeQueries::SphereOverlaps(const Collider& c, Vector3 center, float radiu
         touch.center = RotateBack(c.worldRotation, center - c.worldPosition);
         touch.radiusSq = radius * radius;
         const btVector3 r(radius, radius, radius);
-        static_cast<const btConcaveShape*>(c.shape.get())->processAllTriangles(&touch, ToBt(touch.center) - r, ToBt(touch.center) + r);
+        static_cast<const btConcaveShape*>(c.shape.get())
+            ->processAllTriangles(&touch, ToBt(touch.center) - r, ToBt(touch.center) + r);
         return touch.touching;
     }
     }

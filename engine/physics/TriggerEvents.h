@@ -17,10 +17,10 @@
 class TriggerEvents : public Component
 {
 public:
-    EventList onEnter;   // a matching object's first collider came in
-    EventList onLeave;   // that object's last collider went out (or it was switched off or destroyed)
-    std::string tag;     // only objects with this tag count; empty: any object
-    bool once = false;   // only the first matching object's enter and leave are raised, ever
+    EventList onEnter;  // a matching object's first collider came in
+    EventList onLeave;  // that object's last collider went out (or it was switched off or destroyed)
+    std::string tag;    // only objects with this tag count; empty: any object
+    bool once = false;  // only the first matching object's enter and leave are raised, ever
 
     // Matching objects inside the volume now.
     int InsideCount() const { return static_cast<int>(inside.size()); }

@@ -29,12 +29,27 @@ bool Camera::AnyCameraSees(const Bounds& bounds)
     return false;
 }
 
-int Camera::PixelWidth() const { return Screen::Width(); }
-int Camera::PixelHeight() const { return Screen::Height(); }
-float Camera::Aspect() const { return static_cast<float>(PixelWidth()) / static_cast<float>(PixelHeight()); }
+int Camera::PixelWidth() const
+{
+    return Screen::Width();
+}
+int Camera::PixelHeight() const
+{
+    return Screen::Height();
+}
+float Camera::Aspect() const
+{
+    return static_cast<float>(PixelWidth()) / static_cast<float>(PixelHeight());
+}
 
-float Camera::FovUsed() const { return std::isfinite(fieldOfView) ? Mathf::Clamp(fieldOfView, 1.0f, 179.0f) : 60.0f; }
-float Camera::NearUsed() const { return std::isfinite(nearClipPlane) && nearClipPlane > 0.01f ? nearClipPlane : 0.01f; }
+float Camera::FovUsed() const
+{
+    return std::isfinite(fieldOfView) ? Mathf::Clamp(fieldOfView, 1.0f, 179.0f) : 60.0f;
+}
+float Camera::NearUsed() const
+{
+    return std::isfinite(nearClipPlane) && nearClipPlane > 0.01f ? nearClipPlane : 0.01f;
+}
 float Camera::FarUsed() const
 {
     return std::isfinite(farClipPlane) && farClipPlane > NearUsed() + 0.01f ? farClipPlane : NearUsed() + 1000.0f;
@@ -120,5 +135,11 @@ bool Camera::Sees(const Bounds& bounds) const
     return true;
 }
 
-void Camera::OnEnabled() { membership.Join(this); }
-void Camera::OnDisabled() { membership.Leave(this); }
+void Camera::OnEnabled()
+{
+    membership.Join(this);
+}
+void Camera::OnDisabled()
+{
+    membership.Leave(this);
+}

@@ -13,7 +13,7 @@ public:
     float fieldOfView = 60.0f;   // vertical, degrees
     float nearClipPlane = 0.3f;  // metres
     float farClipPlane = 1000.0f;
-    int depth = 0;               // the highest-depth enabled camera draws the picture
+    int depth = 0;  // the highest-depth enabled camera draws the picture
 
     // The enabled camera on an object tagged "MainCamera", else the first enabled camera.
     static Camera* Main();

@@ -22,8 +22,8 @@
 
 namespace
 {
-constexpr int INSTANCE_FLOATS = 28;   // model matrix, colour, rim colour, extras
-constexpr int BILLBOARD_FLOATS = 9;   // position, uv, colour
+constexpr int INSTANCE_FLOATS = 28;  // model matrix, colour, rim colour, extras
+constexpr int BILLBOARD_FLOATS = 9;  // position, uv, colour
 constexpr int MAX_POINT_LIGHTS = 4;
 constexpr float EXTRUSION_METRES = 0.01f;  // "_ExtrusionAmount" counts centimetres
 constexpr int SHADOW_SIZE = 1024;          // texels along each side of the shadow map
@@ -219,8 +219,14 @@ void main()
 }
 )";
 
-void Uniform3(GLint loc, Vector3 v) { glUniform3f(loc, v.x, v.y, v.z); }
-void Uniform3(GLint loc, Color c) { glUniform3f(loc, c.r, c.g, c.b); }
+void Uniform3(GLint loc, Vector3 v)
+{
+    glUniform3f(loc, v.x, v.y, v.z);
+}
+void Uniform3(GLint loc, Color c)
+{
+    glUniform3f(loc, c.r, c.g, c.b);
+}
 
 const Camera* PickCamera(const RenderSystem& scene)
 {
@@ -245,8 +251,8 @@ void PutVertex(float*& out, Vector3 p, float u, float v, const Color& c)
 }
 
 // Two triangles a-b-c, a-c-d.
-void PutQuad(float*& out, Vector3 a, Vector3 b, Vector3 c, Vector3 d, const Color& ca, const Color& cb,
-             const Color& cc, const Color& cd, float u0, float u1)
+void PutQuad(float*& out, Vector3 a, Vector3 b, Vector3 c, Vector3 d, const Color& ca, const Color& cb, const Color& cc,
+             const Color& cd, float u0, float u1)
 {
     PutVertex(out, a, u0, 0, ca);
     PutVertex(out, b, u0, 1, cb);
@@ -255,7 +261,7 @@ void PutQuad(float*& out, Vector3 a, Vector3 b, Vector3 c, Vector3 d, const Colo
     PutVertex(out, c, u1, 1, cc);
     PutVertex(out, d, u1, 0, cd);
 }
-} // namespace
+}  // namespace
 
 GlDevice::GlDevice() = default;
 
@@ -609,7 +615,8 @@ void GlDevice::BindInstances(size_t start, uint32_t vao)
     const GLsizei stride = INSTANCE_FLOATS * sizeof(float);
     const size_t base = start * INSTANCE_FLOATS * sizeof(float);
     for (GLuint a = 0; a < 7; ++a)
-        glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + a * 4 * sizeof(float)));
+        glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(base + a * 4 * sizeof(float)));
 }
 
 bool GlDevice::PrepareShadow(RenderSystem& scene, const Camera& cam)

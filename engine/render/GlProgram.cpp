@@ -22,7 +22,7 @@ GLuint Compile(GLenum kind, const char* source, std::string& error)
     }
     return s;
 }
-} // namespace
+}  // namespace
 
 GLProgramId BuildGlProgram(const char* vs, const char* fs, const char* label, std::string& error)
 {

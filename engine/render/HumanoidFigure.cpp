@@ -10,8 +10,8 @@
 #include "engine/render/Renderer.h"
 
 const std::array<const char*, HumanoidFigure::BONE_COUNT> HumanoidFigure::BONE_NAMES = {
-    "Hips",          "Spine",         "Head",         "LeftUpperArm", "LeftLowerArm", "RightUpperArm",
-    "RightLowerArm", "LeftUpperLeg",  "LeftLowerLeg", "RightUpperLeg", "RightLowerLeg"};
+    "Hips",          "Spine",        "Head",         "LeftUpperArm",  "LeftLowerArm", "RightUpperArm",
+    "RightLowerArm", "LeftUpperLeg", "LeftLowerLeg", "RightUpperLeg", "RightLowerLeg"};
 
 namespace
 {
@@ -28,17 +28,17 @@ struct BonePlacement
 };
 
 const BonePlacement REST_POSE[HumanoidFigure::BONE_COUNT] = {
-    {-1, {0.0f, 0.92f, 0.0f}, "box", {0.0f, 0.02f, 0.0f}, {0.34f, 0.16f, 0.2f}, 2},       // Hips
-    {0, {0.0f, 0.08f, 0.0f}, "box", {0.0f, 0.26f, 0.0f}, {0.4f, 0.52f, 0.22f}, 1},        // Spine
-    {1, {0.0f, 0.56f, 0.0f}, "sphere", {0.0f, 0.12f, 0.0f}, {0.24f, 0.25f, 0.25f}, 0},    // Head
-    {1, {-0.25f, 0.48f, 0.0f}, "box", {0.0f, -0.15f, 0.0f}, {0.11f, 0.32f, 0.12f}, 1},    // LeftUpperArm
-    {3, {0.0f, -0.3f, 0.0f}, "box", {0.0f, -0.14f, 0.0f}, {0.09f, 0.3f, 0.1f}, 0},        // LeftLowerArm
-    {1, {0.25f, 0.48f, 0.0f}, "box", {0.0f, -0.15f, 0.0f}, {0.11f, 0.32f, 0.12f}, 1},     // RightUpperArm
-    {5, {0.0f, -0.3f, 0.0f}, "box", {0.0f, -0.14f, 0.0f}, {0.09f, 0.3f, 0.1f}, 0},        // RightLowerArm
-    {0, {-0.1f, -0.04f, 0.0f}, "box", {0.0f, -0.22f, 0.0f}, {0.14f, 0.44f, 0.15f}, 2},    // LeftUpperLeg
-    {7, {0.0f, -0.44f, 0.0f}, "box", {0.0f, -0.22f, 0.03f}, {0.12f, 0.44f, 0.18f}, 2},    // LeftLowerLeg
-    {0, {0.1f, -0.04f, 0.0f}, "box", {0.0f, -0.22f, 0.0f}, {0.14f, 0.44f, 0.15f}, 2},     // RightUpperLeg
-    {9, {0.0f, -0.44f, 0.0f}, "box", {0.0f, -0.22f, 0.03f}, {0.12f, 0.44f, 0.18f}, 2},    // RightLowerLeg
+    {-1, {0.0f, 0.92f, 0.0f}, "box", {0.0f, 0.02f, 0.0f}, {0.34f, 0.16f, 0.2f}, 2},     // Hips
+    {0, {0.0f, 0.08f, 0.0f}, "box", {0.0f, 0.26f, 0.0f}, {0.4f, 0.52f, 0.22f}, 1},      // Spine
+    {1, {0.0f, 0.56f, 0.0f}, "sphere", {0.0f, 0.12f, 0.0f}, {0.24f, 0.25f, 0.25f}, 0},  // Head
+    {1, {-0.25f, 0.48f, 0.0f}, "box", {0.0f, -0.15f, 0.0f}, {0.11f, 0.32f, 0.12f}, 1},  // LeftUpperArm
+    {3, {0.0f, -0.3f, 0.0f}, "box", {0.0f, -0.14f, 0.0f}, {0.09f, 0.3f, 0.1f}, 0},      // LeftLowerArm
+    {1, {0.25f, 0.48f, 0.0f}, "box", {0.0f, -0.15f, 0.0f}, {0.11f, 0.32f, 0.12f}, 1},   // RightUpperArm
+    {5, {0.0f, -0.3f, 0.0f}, "box", {0.0f, -0.14f, 0.0f}, {0.09f, 0.3f, 0.1f}, 0},      // RightLowerArm
+    {0, {-0.1f, -0.04f, 0.0f}, "box", {0.0f, -0.22f, 0.0f}, {0.14f, 0.44f, 0.15f}, 2},  // LeftUpperLeg
+    {7, {0.0f, -0.44f, 0.0f}, "box", {0.0f, -0.22f, 0.03f}, {0.12f, 0.44f, 0.18f}, 2},  // LeftLowerLeg
+    {0, {0.1f, -0.04f, 0.0f}, "box", {0.0f, -0.22f, 0.0f}, {0.14f, 0.44f, 0.15f}, 2},   // RightUpperLeg
+    {9, {0.0f, -0.44f, 0.0f}, "box", {0.0f, -0.22f, 0.03f}, {0.12f, 0.44f, 0.18f}, 2},  // RightLowerLeg
 };
 // Figures share one material per colour (named after it), so copies made from scene data
 // find the same one and same-coloured parts batch together.
@@ -53,7 +53,7 @@ Material* FigureMaterial(Color c)
     m->SetColor(c);
     return m;
 }
-} // namespace
+}  // namespace
 
 GameObject* HumanoidFigure::Bone(std::string_view name) const
 {

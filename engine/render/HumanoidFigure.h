@@ -44,9 +44,9 @@ class CircleWalker : public Component
 {
 public:
     Vector3 center;
-    float radius = 3.0f;   // metres
-    float speed = 1.4f;    // metres per second
-    float angle = 0.0f;    // degrees round the circle
+    float radius = 3.0f;  // metres
+    float speed = 1.4f;   // metres per second
+    float angle = 0.0f;   // degrees round the circle
 
 protected:
     void Update(float dt) override;

@@ -4,10 +4,19 @@
 #include "engine/core/Serialization.h"
 #include "engine/render/RenderSystem.h"
 
-Vector3 Light::Direction() const { return Owner().Forward(); }
+Vector3 Light::Direction() const
+{
+    return Owner().Forward();
+}
 
-void Light::OnEnabled() { membership.Join(this); }
-void Light::OnDisabled() { membership.Leave(this); }
+void Light::OnEnabled()
+{
+    membership.Join(this);
+}
+void Light::OnDisabled()
+{
+    membership.Leave(this);
+}
 
 bool FieldTraits<LightType>::Read(const Json& v, LightType& out, LoadContext& ctx)
 {

@@ -89,7 +89,7 @@ Material* LoadFile(std::string_view name)
     LoadContext ctx("resources/" + std::string(name) + ".json");
     return Materials::FromJson(named, ctx);
 }
-} // namespace
+}  // namespace
 
 Material::Material(std::string name_, ShaderKind kind) : name(std::move(name_)), shader(kind)
 {
@@ -132,12 +132,30 @@ Material::Property& Material::Slot(uint64_t hash, std::string_view propName, Kin
     return properties.back();
 }
 
-void Material::SetColor(const ShaderProperty& p, Color c) { Slot(p.hash, p.name, Kind::Color).color = c; }
-void Material::SetColor(std::string_view p, Color c) { Slot(HashName(p), p, Kind::Color).color = c; }
-void Material::SetFloat(const ShaderProperty& p, float v) { Slot(p.hash, p.name, Kind::Float).value = v; }
-void Material::SetFloat(std::string_view p, float v) { Slot(HashName(p), p, Kind::Float).value = v; }
-void Material::SetTexture(const ShaderProperty& p, Texture* t) { Slot(p.hash, p.name, Kind::Texture).texture = t; }
-void Material::SetTexture(std::string_view p, Texture* t) { Slot(HashName(p), p, Kind::Texture).texture = t; }
+void Material::SetColor(const ShaderProperty& p, Color c)
+{
+    Slot(p.hash, p.name, Kind::Color).color = c;
+}
+void Material::SetColor(std::string_view p, Color c)
+{
+    Slot(HashName(p), p, Kind::Color).color = c;
+}
+void Material::SetFloat(const ShaderProperty& p, float v)
+{
+    Slot(p.hash, p.name, Kind::Float).value = v;
+}
+void Material::SetFloat(std::string_view p, float v)
+{
+    Slot(HashName(p), p, Kind::Float).value = v;
+}
+void Material::SetTexture(const ShaderProperty& p, Texture* t)
+{
+    Slot(p.hash, p.name, Kind::Texture).texture = t;
+}
+void Material::SetTexture(std::string_view p, Texture* t)
+{
+    Slot(HashName(p), p, Kind::Texture).texture = t;
+}
 
 Color Material::GetColor(const ShaderProperty& p) const
 {
@@ -169,7 +187,10 @@ Texture* Material::GetTexture(std::string_view p) const
     const Property* q = Find(HashName(p));
     return q && q->kind == Kind::Texture ? q->texture : nullptr;
 }
-bool Material::HasProperty(std::string_view p) const { return Find(HashName(p)) != nullptr; }
+bool Material::HasProperty(std::string_view p) const
+{
+    return Find(HashName(p)) != nullptr;
+}
 
 std::unique_ptr<Material> Material::Clone(std::string cloneName) const
 {
@@ -190,7 +211,10 @@ Material* Materials::Define(std::string name, ShaderKind shader)
     return Store().back().get();
 }
 
-Material* Materials::FindDefined(std::string_view name) { return name.empty() ? nullptr : FindStored(name); }
+Material* Materials::FindDefined(std::string_view name)
+{
+    return name.empty() ? nullptr : FindStored(name);
+}
 
 Material* Materials::Default()
 {
@@ -225,9 +249,14 @@ Material* Materials::Find(std::string_view name)
 
 bool Materials::ParseShader(std::string_view text, ShaderKind& out)
 {
-    static const struct { const char* name; ShaderKind kind; } kinds[] = {
-        {"Lit", ShaderKind::Lit}, {"Unlit", ShaderKind::Unlit}, {"Sky", ShaderKind::Sky},
-        {"Particle", ShaderKind::Particle}};
+    static const struct
+    {
+        const char* name;
+        ShaderKind kind;
+    } kinds[] = {{"Lit", ShaderKind::Lit},
+                 {"Unlit", ShaderKind::Unlit},
+                 {"Sky", ShaderKind::Sky},
+                 {"Particle", ShaderKind::Particle}};
     for (const auto& k : kinds)
         if (text == k.name) {
             out = k.kind;

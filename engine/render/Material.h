@@ -43,7 +43,12 @@ inline constexpr ShaderProperty PROP_GROUND_COLOR{"_GroundColor"};
 class Material
 {
 public:
-    enum class Kind : uint8_t { Color, Float, Texture };
+    enum class Kind : uint8_t
+    {
+        Color,
+        Float,
+        Texture
+    };
 
     Material() = default;
     Material(std::string name, ShaderKind shader);
@@ -120,7 +125,7 @@ Material* DefaultSky();
 Material* DefaultParticle();
 bool ParseShader(std::string_view text, ShaderKind& out);
 const char* ShaderName(ShaderKind kind);
-} // namespace Materials
+}  // namespace Materials
 
 // Scene data: a shared material by name ("Brick") or defined in place ({...}).
 template <>

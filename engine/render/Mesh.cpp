@@ -124,7 +124,7 @@ void EnsureBuiltIns()
     Meshes::Add(MakeCylinder());
     Meshes::Add(MakePlane());
 }
-} // namespace
+}  // namespace
 
 void Mesh::RecalculateBounds()
 {

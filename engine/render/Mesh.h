@@ -40,4 +40,4 @@ const Mesh* Find(std::string_view name);
 // Registers a mesh made in code under its name; the mesh lives for the program.
 const Mesh* Add(Mesh mesh);
 const std::vector<const Mesh*>& All();
-} // namespace Meshes
+}  // namespace Meshes

@@ -16,7 +16,7 @@ std::vector<Layer>& Layers()
     static std::vector<Layer> layers;
     return layers;
 }
-} // namespace
+}  // namespace
 
 void Overlay::Add(OverlayDrawer drawer, void* context, int order)
 {
@@ -25,8 +25,7 @@ void Overlay::Add(OverlayDrawer drawer, void* context, int order)
     Remove(drawer, context);
     std::vector<Layer>& layers = Layers();
     // Stable by order: a later layer of the same order draws on top.
-    auto at = std::upper_bound(layers.begin(), layers.end(), order,
-                               [](int o, const Layer& l) { return o < l.order; });
+    auto at = std::upper_bound(layers.begin(), layers.end(), order, [](int o, const Layer& l) { return o < l.order; });
     layers.insert(at, {drawer, context, order});
 }
 

@@ -10,4 +10,4 @@ void Add(OverlayDrawer drawer, void* context, int order);
 void Remove(OverlayDrawer drawer, void* context);
 // Called by the renderer once the 3D frame is drawn.
 void DrawAll(int widthPixels, int heightPixels);
-} // namespace Overlay
+}  // namespace Overlay

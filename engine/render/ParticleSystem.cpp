@@ -25,7 +25,7 @@ void ForSystemsBelow(GameObject& root, bool includeInactive, Fn&& fn)
     for (GameObject* child : root.Children())
         ForSystemsBelow(*child, includeInactive, fn);
 }
-} // namespace
+}  // namespace
 
 void ParticleSystem::SetStartColorInChildren(GameObject& root, Color color, bool includeInactive)
 {
@@ -45,7 +45,10 @@ Color ParticleSystem::DrawColor(const Particle& p) const
     return p.color.WithAlpha(p.color.a * (1.0f - p.age / p.lifetime));
 }
 
-Material& ParticleSystem::DrawMaterial() const { return material ? *material : *Materials::DefaultParticle(); }
+Material& ParticleSystem::DrawMaterial() const
+{
+    return material ? *material : *Materials::DefaultParticle();
+}
 
 void ParticleSystem::OnAlive()
 {

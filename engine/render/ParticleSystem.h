@@ -36,10 +36,10 @@ public:
     float duration = 1.0f;       // seconds of emission when not looping
     bool looping = true;
     bool playOnAwake = true;
-    float coneAngle = 25.0f;     // degrees around the object's forward
-    float shapeRadius = 0.0f;    // metres; particles start inside this sphere
+    float coneAngle = 25.0f;   // degrees around the object's forward
+    float shapeRadius = 0.0f;  // metres; particles start inside this sphere
     float gravityModifier = 0.0f;
-    bool fadeOut = true;         // alpha falls to 0 over the lifetime
+    bool fadeOut = true;  // alpha falls to 0 over the lifetime
     int maxParticles = 200;
     Material* material = nullptr;  // nullptr: the built-in "Particle"
 
@@ -75,6 +75,6 @@ private:
     RenderMembership membership;
     int alive = 0;
     bool playing = false;
-    float playTime = 0.0f;      // seconds since Play
-    float emitCarry = 0.0f;     // fractional particles owed
+    float playTime = 0.0f;   // seconds since Play
+    float emitCarry = 0.0f;  // fractional particles owed
 };

@@ -3,11 +3,20 @@
 #include "engine/render/Material.h"
 #include "engine/render/RenderSystem.h"
 
-Material& RenderSettings::Sky() const { return skybox ? *skybox : *Materials::DefaultSky(); }
+Material& RenderSettings::Sky() const
+{
+    return skybox ? *skybox : *Materials::DefaultSky();
+}
 
-float RenderSettings::SkyExposure() const { return Sky().GetFloat(PROP_EXPOSURE); }
+float RenderSettings::SkyExposure() const
+{
+    return Sky().GetFloat(PROP_EXPOSURE);
+}
 
-RenderSettings& RenderSettings::Current() { return RenderSystem::Current().settings; }
+RenderSettings& RenderSettings::Current()
+{
+    return RenderSystem::Current().settings;
+}
 
 void RenderEnvironment::Apply()
 {
@@ -40,4 +49,7 @@ void ReflectionProbe::OnEnabled()
         RenderProbe();
 }
 
-void ReflectionProbe::OnDisabled() { membership.Leave(this); }
+void ReflectionProbe::OnDisabled()
+{
+    membership.Leave(this);
+}

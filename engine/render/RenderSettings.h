@@ -15,9 +15,9 @@ struct RenderSettings
     Color fogColor = Color::FromBytes(178, 204, 226);
     float fogDensity = 0.012f;  // exponential-squared fog, per metre
     Color ambientLight = Color::FromBytes(110, 118, 132);
-    Material* skybox = nullptr;  // nullptr: the built-in "Sky"
-    bool shadows = true;          // the sun casts shadows
-    float shadowDistance = 30.0f; // metres around the view that get them
+    Material* skybox = nullptr;    // nullptr: the built-in "Sky"
+    bool shadows = true;           // the sun casts shadows
+    float shadowDistance = 30.0f;  // metres around the view that get them
 
     Material& Sky() const;
     float SkyExposure() const;

@@ -5,10 +5,16 @@
 namespace
 {
 RenderDevice* device = nullptr;
-} // namespace
+}  // namespace
 
-void RenderSystem::SetDevice(RenderDevice* d) { device = d; }
-RenderDevice* RenderSystem::Device() { return device; }
+void RenderSystem::SetDevice(RenderDevice* d)
+{
+    device = d;
+}
+RenderDevice* RenderSystem::Device()
+{
+    return device;
+}
 
 Light* RenderSystem::Sun() const
 {

@@ -75,5 +75,11 @@ void MeshRenderer::OnAlive()
     MeshData();
 }
 
-void MeshRenderer::OnEnabled() { membership.Join(this); }
-void MeshRenderer::OnDisabled() { membership.Leave(this); }
+void MeshRenderer::OnEnabled()
+{
+    membership.Join(this);
+}
+void MeshRenderer::OnDisabled()
+{
+    membership.Leave(this);
+}

@@ -47,7 +47,7 @@ class MeshRenderer : public Renderer
 {
 public:
     std::string mesh = "box";
-    Vector3 meshOffset;               // metres, in the object's space
+    Vector3 meshOffset;  // metres, in the object's space
     Vector3 meshScale = Vector3::One();
 
     void SetMesh(std::string_view name);
@@ -67,5 +67,4 @@ private:
 // A mesh renderer on a character's body: the parts of a humanoid figure. Drawn like any
 // mesh renderer; code that looks for a character's body looks for this type.
 class SkinnedMeshRenderer : public MeshRenderer
-{
-};
+{};

@@ -5,11 +5,20 @@ namespace
 int width = 1280;
 int height = 720;
 bool fullScreen = false;
-} // namespace
+}  // namespace
 
-int Screen::Width() { return width; }
-int Screen::Height() { return height; }
-bool Screen::FullScreen() { return fullScreen; }
+int Screen::Width()
+{
+    return width;
+}
+int Screen::Height()
+{
+    return height;
+}
+bool Screen::FullScreen()
+{
+    return fullScreen;
+}
 
 void Screen::SetSize(int widthPixels, int heightPixels)
 {
@@ -17,4 +26,7 @@ void Screen::SetSize(int widthPixels, int heightPixels)
     height = heightPixels > 0 ? heightPixels : 1;
 }
 
-void Screen::SetFullScreen(bool value) { fullScreen = value; }
+void Screen::SetFullScreen(bool value)
+{
+    fullScreen = value;
+}

@@ -10,4 +10,4 @@ bool FullScreen();
 // For backends and tests.
 void SetSize(int widthPixels, int heightPixels);
 void SetFullScreen(bool value);
-} // namespace Screen
+}  // namespace Screen

@@ -41,7 +41,10 @@ Texture* FindStored(std::string_view name)
     return nullptr;
 }
 
-uint8_t ToByte(float v) { return static_cast<uint8_t>(Mathf::Clamp01(v) * 255.0f + 0.5f); }
+uint8_t ToByte(float v)
+{
+    return static_cast<uint8_t>(Mathf::Clamp01(v) * 255.0f + 0.5f);
+}
 
 Texture* MakeBuiltIn(std::string_view name)
 {
@@ -88,7 +91,7 @@ Texture* MakeBuiltIn(std::string_view name)
     }
     return nullptr;
 }
-} // namespace
+}  // namespace
 
 Texture::Texture(std::string name_, int w, int h, Color fill) : name(std::move(name_)), width(w), height(h)
 {

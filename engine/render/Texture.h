@@ -52,7 +52,7 @@ Texture* Create(std::string name, int width, int height, Color fill = Color::Whi
 // Reads any PNG file (for tools and tests); nullptr with a log line on failure.
 Texture* LoadFile(const std::string& path, std::string name);
 Texture* White();
-} // namespace Textures
+}  // namespace Textures
 
 // Scene data names a texture by its name: "_MainTex": "checker".
 template <>

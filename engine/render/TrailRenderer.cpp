@@ -14,8 +14,14 @@ void TrailRenderer::OnAlive()
     ring.resize(static_cast<size_t>(maxPoints));
 }
 
-void TrailRenderer::OnEnabled() { membership.Join(this); }
-void TrailRenderer::OnDisabled() { membership.Leave(this); }
+void TrailRenderer::OnEnabled()
+{
+    membership.Join(this);
+}
+void TrailRenderer::OnDisabled()
+{
+    membership.Leave(this);
+}
 
 void TrailRenderer::Clear()
 {

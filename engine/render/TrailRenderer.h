@@ -16,8 +16,8 @@ public:
         float birth = 0.0f;  // game seconds
     };
 
-    float time = 0.3f;              // seconds a point lives
-    float startWidth = 0.08f;       // metres
+    float time = 0.3f;         // seconds a point lives
+    float startWidth = 0.08f;  // metres
     float endWidth = 0.0f;
     Color startColor = Color::White;
     Color endColor = Color::White.WithAlpha(0.0f);

@@ -96,8 +96,11 @@ int MapMouseButton(Uint8 b)
     }
 }
 
-float ControllerAxisValue(Sint16 v) { return v < 0 ? v / 32768.0f : v / 32767.0f; }
-} // namespace
+float ControllerAxisValue(Sint16 v)
+{
+    return v < 0 ? v / 32768.0f : v / 32767.0f;
+}
+}  // namespace
 
 std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& error)
 {
@@ -151,7 +154,8 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
         window.reset();
         return nullptr;
     }
-    Log::Debug("window %dx%d (%s), OpenGL %s (%s)", w, h, SDL_GetCurrentVideoDriver(), reinterpret_cast<const char*>(glGetString(GL_VERSION)),
+    Log::Debug("window %dx%d (%s), OpenGL %s (%s)", w, h, SDL_GetCurrentVideoDriver(),
+               reinterpret_cast<const char*>(glGetString(GL_VERSION)),
                reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     Screen::SetFullScreen(options.fullScreen);
     int dw = w, dh = h;
@@ -181,8 +185,14 @@ Window::~Window()
     // same process, and a later window would fall to the off-screen driver.
 }
 
-int Window::Width() const { return Screen::Width(); }
-int Window::Height() const { return Screen::Height(); }
+int Window::Width() const
+{
+    return Screen::Width();
+}
+int Window::Height() const
+{
+    return Screen::Height();
+}
 
 bool Window::PumpEvents()
 {
@@ -230,7 +240,8 @@ bool Window::PumpEvents()
             const int slot = state->FingerSlot(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
             if (slot < 0)
                 break;
-            const Vector2 at{e.tfinger.x * static_cast<float>(Screen::Width()), (1.0f - e.tfinger.y) * static_cast<float>(h)};
+            const Vector2 at{e.tfinger.x * static_cast<float>(Screen::Width()),
+                             (1.0f - e.tfinger.y) * static_cast<float>(h)};
             Touches::Feed(slot, at, down);
             if (!down)
                 state->fingerUsed[slot] = false;
@@ -268,7 +279,10 @@ bool Window::PumpEvents()
     return open;
 }
 
-void Window::Present() { SDL_GL_SwapWindow(state->window); }
+void Window::Present()
+{
+    SDL_GL_SwapWindow(state->window);
+}
 
 bool Window::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height)
 {

@@ -7,7 +7,6 @@
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 
-
 void CutScene::OnAlive()
 {
     if (!std::isfinite(duration) || duration < 0.0f) {
@@ -29,7 +28,10 @@ void CutScene::Play()
     playing = true;
 }
 
-void CutScene::Stop() { playing = false; }
+void CutScene::Stop()
+{
+    playing = false;
+}
 
 void CutScene::Update(float dt)
 {

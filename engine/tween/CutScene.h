@@ -8,7 +8,7 @@
 class CutScene : public Component
 {
 public:
-    float duration = 0.0f;   // seconds
+    float duration = 0.0f;  // seconds
     bool playOnEnable = false;
     bool unscaledTime = false;
     EventList onFinished;

@@ -6,7 +6,7 @@
 
 namespace
 {
-const char* const EASE_NAMES[] = {"Linear", "InQuad", "OutQuad", "InOutQuad", "InCubic", "OutCubic",
+const char* const EASE_NAMES[] = {"Linear",     "InQuad", "OutQuad", "InOutQuad", "InCubic", "OutCubic",
                                   "InOutCubic", "InSine", "OutSine", "InOutSine", "OutBack", "OutBounce"};
 constexpr int EASE_COUNT = sizeof(EASE_NAMES) / sizeof(EASE_NAMES[0]);
 
@@ -25,7 +25,7 @@ float Bounce(float t)
     t -= 2.625f / 2.75f;
     return 7.5625f * t * t + 0.984375f;
 }
-} // namespace
+}  // namespace
 
 float Eased(Ease ease, float t)
 {
@@ -36,7 +36,10 @@ float Eased(Ease ease, float t)
     case Ease::OutQuad: return t * (2.0f - t);
     case Ease::InOutQuad: return t < 0.5f ? 2.0f * t * t : 1.0f - 2.0f * (1.0f - t) * (1.0f - t);
     case Ease::InCubic: return t * t * t;
-    case Ease::OutCubic: { const float u = 1.0f - t; return 1.0f - u * u * u; }
+    case Ease::OutCubic: {
+        const float u = 1.0f - t;
+        return 1.0f - u * u * u;
+    }
     case Ease::InOutCubic: return t < 0.5f ? 4.0f * t * t * t : 1.0f - 4.0f * (1.0f - t) * (1.0f - t) * (1.0f - t);
     case Ease::InSine: return 1.0f - std::cos(t * Mathf::PI * 0.5f);
     case Ease::OutSine: return std::sin(t * Mathf::PI * 0.5f);

@@ -3,11 +3,13 @@
 
 #include "engine/core/TypeRegistry.h"
 
+// clang-format off
 enum class Ease
 {
     Linear, InQuad, OutQuad, InOutQuad, InCubic, OutCubic, InOutCubic,
     InSine, OutSine, InOutSine, OutBack, OutBounce,
 };
+// clang-format on
 
 float Eased(Ease ease, float t);
 

@@ -12,7 +12,10 @@ namespace
 {
 constexpr size_t WARM_SLOTS = 64;
 
-TweenSystem& Current() { return World::Current().System<TweenSystem>(); }
+TweenSystem& Current()
+{
+    return World::Current().System<TweenSystem>();
+}
 
 // Live tween systems, so an id finds its own world's tween; main thread only.
 std::vector<TweenSystem*>& LiveSystems()
@@ -47,8 +50,11 @@ float SafeDuration(float d, const char* what)
     return d;
 }
 
-Vector3 Lerp3(Vector3 a, Vector3 b, float t) { return a + (b - a) * t; }
-} // namespace
+Vector3 Lerp3(Vector3 a, Vector3 b, float t)
+{
+    return a + (b - a) * t;
+}
+}  // namespace
 
 Vector3 PunchOffset(Vector3 strength, float progress, int vibrato, float elasticity)
 {
@@ -227,7 +233,8 @@ void TweenSystem::Apply(Slot& s, float progress)
     }
     case TweenKind::Fade: {
         auto* g = static_cast<CanvasGroup*>(t);
-        g->alpha = p >= 1.0f ? s.to.x : (p <= 0.0f ? s.from.x : Mathf::LerpUnclamped(s.from.x, s.to.x, Eased(s.ease, p)));
+        g->alpha =
+            p >= 1.0f ? s.to.x : (p <= 0.0f ? s.from.x : Mathf::LerpUnclamped(s.from.x, s.to.x, Eased(s.ease, p)));
         break;
     }
     }
@@ -344,17 +351,27 @@ namespace
 TweenId Anchor(UiRect& target, Vector2 to, uint8_t axes, float duration, Ease ease)
 {
     TweenSystem& sys = SystemOf(target);
-    const TweenId id = sys.Start(TweenKind::AnchorPos, target, {to.x, to.y, 0.0f}, SafeDuration(duration, "anchored move"));
+    const TweenId id =
+        sys.Start(TweenKind::AnchorPos, target, {to.x, to.y, 0.0f}, SafeDuration(duration, "anchored move"));
     TweenSystem::Slot* s = sys.Find(id);
     s->axes = axes;
     s->ease = ease;
     return id;
 }
-} // namespace
+}  // namespace
 
-TweenId AnchorPos(UiRect& target, Vector2 to, float duration, Ease ease) { return Anchor(target, to, 3, duration, ease); }
-TweenId AnchorPosX(UiRect& target, float x, float duration, Ease ease) { return Anchor(target, {x, 0.0f}, 1, duration, ease); }
-TweenId AnchorPosY(UiRect& target, float y, float duration, Ease ease) { return Anchor(target, {0.0f, y}, 2, duration, ease); }
+TweenId AnchorPos(UiRect& target, Vector2 to, float duration, Ease ease)
+{
+    return Anchor(target, to, 3, duration, ease);
+}
+TweenId AnchorPosX(UiRect& target, float x, float duration, Ease ease)
+{
+    return Anchor(target, {x, 0.0f}, 1, duration, ease);
+}
+TweenId AnchorPosY(UiRect& target, float y, float duration, Ease ease)
+{
+    return Anchor(target, {0.0f, y}, 2, duration, ease);
+}
 
 TweenId Scale(GameObject& target, Vector3 to, float duration, Ease ease)
 {
@@ -414,8 +431,14 @@ void Kill(TweenId id, bool complete)
     if (TweenSystem* sys = TweenSystem::Of(id))
         sys->Kill(id, complete);
 }
-void Complete(TweenId id) { Kill(id, true); }
-int KillTweensOf(const Object& target, bool complete) { return SystemOf(target).KillTweensOf(target, complete); }
+void Complete(TweenId id)
+{
+    Kill(id, true);
+}
+int KillTweensOf(const Object& target, bool complete)
+{
+    return SystemOf(target).KillTweensOf(target, complete);
+}
 
 void Pause(TweenId id)
 {
@@ -429,7 +452,10 @@ void Play(TweenId id)
         s->paused = false;
 }
 
-bool IsActive(TweenId id) { return FindSlot(id) != nullptr; }
+bool IsActive(TweenId id)
+{
+    return FindSlot(id) != nullptr;
+}
 
 bool IsPlaying(TweenId id)
 {
@@ -437,5 +463,8 @@ bool IsPlaying(TweenId id)
     return s && !s->paused;
 }
 
-int ActiveCount() { return Current().ActiveCount(); }
-} // namespace Tweens
+int ActiveCount()
+{
+    return Current().ActiveCount();
+}
+}  // namespace Tweens

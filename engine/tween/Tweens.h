@@ -47,8 +47,7 @@ namespace Tweens
 // goes back past the start (values above 1 count as 1). A new punch of the same kind on
 // the same object replaces the running one and keeps its start value.
 TweenId PunchScale(GameObject& target, Vector3 strength, float duration, int vibrato = 10, float elasticity = 1.0f);
-TweenId PunchRotation(GameObject& target, Vector3 strength, float duration, int vibrato = 10,
-                      float elasticity = 1.0f);
+TweenId PunchRotation(GameObject& target, Vector3 strength, float duration, int vibrato = 10, float elasticity = 1.0f);
 // Moves a UI rectangle's anchored position (both axes, or one). A new move of the
 // rectangle replaces the running one from where it stands.
 TweenId AnchorPos(UiRect& target, Vector2 to, float duration, Ease ease = Ease::OutQuad);
@@ -74,12 +73,14 @@ void Play(TweenId id);
 bool IsActive(TweenId id);   // started and not yet finished or killed
 bool IsPlaying(TweenId id);  // active and not paused
 int ActiveCount();
-} // namespace Tweens
+}  // namespace Tweens
 
+// clang-format off
 enum class TweenKind : uint8_t
 {
     PunchScale, PunchRotation, AnchorPos, Scale, Fade,
 };
+// clang-format on
 
 // The world's tween slots. Tweens:: starts a tween in its target's world and finds a
 // running one through its id, whichever world is current.

@@ -103,7 +103,10 @@ void UiTween::Play()
     StartNew();
 }
 
-void UiTween::Pause() { Tweens::Pause(id); }
+void UiTween::Pause()
+{
+    Tweens::Pause(id);
+}
 
 void UiTween::Restart()
 {
@@ -124,8 +127,14 @@ void UiTween::Kill()
     id = {};
 }
 
-bool UiTween::IsPlaying() const { return Tweens::IsPlaying(id); }
-bool UiTween::IsPaused() const { return Tweens::IsActive(id) && !Tweens::IsPlaying(id); }
+bool UiTween::IsPlaying() const
+{
+    return Tweens::IsPlaying(id);
+}
+bool UiTween::IsPaused() const
+{
+    return Tweens::IsActive(id) && !Tweens::IsPlaying(id);
+}
 
 void UiTween::OnEnabled()
 {

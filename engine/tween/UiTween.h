@@ -33,7 +33,7 @@ public:
     float duration = 0.5f;               // seconds per loop
     float delay = 0.0f;
     Ease ease = Ease::InOutSine;
-    int loops = 1;                       // -1: forever
+    int loops = 1;  // -1: forever
     TweenLoop loopType = TweenLoop::Restart;
     int vibrato = 10;
     float elasticity = 1.0f;

@@ -19,7 +19,7 @@ void ForGroupsAbove(const GameObject& object, F&& visit)
         }
     }
 }
-} // namespace
+}  // namespace
 
 float CanvasGroup::AlphaAbove(const GameObject& object)
 {

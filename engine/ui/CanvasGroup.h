@@ -7,10 +7,10 @@
 class CanvasGroup : public Component
 {
 public:
-    float alpha = 1.0f;              // stored as written; drawing clamps the product to 0..1
+    float alpha = 1.0f;  // stored as written; drawing clamps the product to 0..1
     bool interactable = true;
-    bool blocksRaycasts = true;      // false: the pointer passes through the subtree
-    bool ignoreParentGroups = false; // the groups above stop at this one
+    bool blocksRaycasts = true;       // false: the pointer passes through the subtree
+    bool ignoreParentGroups = false;  // the groups above stop at this one
 
     // Product of the enabled groups from `object` up to the canvas (or up to a group
     // that ignores its parents), and whether they all allow interaction / block the pointer.

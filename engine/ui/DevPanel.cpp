@@ -1,7 +1,7 @@
 #include "engine/ui/DevPanel.h"
 
-#include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
 
 #include <vector>
 
@@ -100,7 +100,7 @@ void DrawPanel(void*, int w, int h)
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
-} // namespace
+}  // namespace
 
 namespace DevPanel
 {
@@ -123,8 +123,14 @@ void Uninstall()
     panel.installed = panel.ready = panel.visible = false;
 }
 
-bool Visible() { return panel.visible; }
-void SetVisible(bool visible) { panel.visible = visible; }
+bool Visible()
+{
+    return panel.visible;
+}
+void SetVisible(bool visible)
+{
+    panel.visible = visible;
+}
 
 void AddSection(const char* title, Section section, void* context)
 {
@@ -137,4 +143,4 @@ void RemoveSection(Section section, void* context)
 {
     std::erase_if(panel.sections, [&](const SectionEntry& s) { return s.section == section && s.context == context; });
 }
-} // namespace DevPanel
+}  // namespace DevPanel

@@ -15,4 +15,4 @@ void SetVisible(bool visible);
 using Section = void (*)(void* context);
 void AddSection(const char* title, Section section, void* context);
 void RemoveSection(Section section, void* context);
-} // namespace DevPanel
+}  // namespace DevPanel

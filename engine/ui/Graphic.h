@@ -21,6 +21,6 @@ public:
 
 protected:
     void OnAlive() override;
-    void OnEnabled() override;   // the draw list gains or loses this element
+    void OnEnabled() override;  // the draw list gains or loses this element
     void OnDisabled() override;
 };

@@ -15,8 +15,7 @@ bool FieldTraits<ImageFill>::Read(const Json& v, ImageFill& out, LoadContext& ct
             out = static_cast<ImageFill>(i);
             return true;
         }
-    ctx.Problem(LogLevel::Warning, "fill method is \"None\", \"Horizontal\" or \"Vertical\", got %s",
-                v.dump().c_str());
+    ctx.Problem(LogLevel::Warning, "fill method is \"None\", \"Horizontal\" or \"Vertical\", got %s", v.dump().c_str());
     return false;
 }
 

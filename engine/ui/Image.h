@@ -23,9 +23,9 @@ struct FieldTraits<ImageFill>
 class Image : public Graphic
 {
 public:
-    std::string picture;        // file name under assets/textures/ (PNG), empty: flat colour
+    std::string picture;  // file name under assets/textures/ (PNG), empty: flat colour
     ImageFill fillMethod = ImageFill::None;
-    float fillAmount = 1.0f;    // 0..1 of the rectangle shown when filled
+    float fillAmount = 1.0f;  // 0..1 of the rectangle shown when filled
 
     void SetPicture(std::string_view name);
     void SetFillAmount(float amount);

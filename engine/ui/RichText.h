@@ -12,7 +12,7 @@
 
 struct TextRun
 {
-    uint32_t start = 0;   // byte offset into the plain text
+    uint32_t start = 0;  // byte offset into the plain text
     uint32_t length = 0;
     float size = 14.0f;
     Color color = Color::White;

@@ -39,8 +39,14 @@ void Slider::Set(float v, bool notify)
         onValueChanged.Invoke(MessageArg::Of(value));
 }
 
-void Slider::SetValue(float v) { Set(v, true); }
-void Slider::SetValueWithoutNotify(float v) { Set(v, false); }
+void Slider::SetValue(float v)
+{
+    Set(v, true);
+}
+void Slider::SetValueWithoutNotify(float v)
+{
+    Set(v, false);
+}
 
 void Slider::SetMinValue(float v)
 {
@@ -105,5 +111,11 @@ void Slider::DragTo(const PointerEvent& e)
         SetNormalizedValue((at - lo) / (hi - lo));
 }
 
-void Slider::OnPointerDown(const PointerEvent& e) { DragTo(e); }
-void Slider::OnPointerDrag(const PointerEvent& e) { DragTo(e); }
+void Slider::OnPointerDown(const PointerEvent& e)
+{
+    DragTo(e);
+}
+void Slider::OnPointerDrag(const PointerEvent& e)
+{
+    DragTo(e);
+}

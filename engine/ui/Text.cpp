@@ -5,8 +5,8 @@
 
 namespace
 {
-const char* const ALIGNMENTS[] = {"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter",
-                                  "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
+const char* const ALIGNMENTS[] = {"UpperLeft",   "UpperCenter", "UpperRight",  "MiddleLeft", "MiddleCenter",
+                                  "MiddleRight", "LowerLeft",   "LowerCenter", "LowerRight"};
 }
 
 bool FieldTraits<TextAlignment>::Read(const Json& v, TextAlignment& out, LoadContext& ctx)

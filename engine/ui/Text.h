@@ -8,12 +8,14 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RichText.h"
 
+// clang-format off
 enum class TextAlignment
 {
     UpperLeft, UpperCenter, UpperRight,
     MiddleLeft, MiddleCenter, MiddleRight,
     LowerLeft, LowerCenter, LowerRight,
 };
+// clang-format on
 
 template <>
 struct FieldTraits<TextAlignment>

@@ -27,9 +27,9 @@
 namespace
 {
 constexpr int ATLAS_SIZE = 512;
-constexpr float BAKE_PIXELS = 32.0f;   // glyphs are baked once and scaled to each text size
+constexpr float BAKE_PIXELS = 32.0f;  // glyphs are baked once and scaled to each text size
 constexpr int FIRST_CHAR = 32;
-constexpr int CHAR_COUNT = 224;        // code points 32..255: ASCII and Latin-1
+constexpr int CHAR_COUNT = 224;  // code points 32..255: ASCII and Latin-1
 constexpr int MAX_LINES = 128;
 constexpr float LINE_SPACING = 1.17f;  // DejaVu Sans line height over its pixel size
 
@@ -57,7 +57,7 @@ struct Line
 {
     size_t start = 0, end = 0;  // bytes of the plain text
     float width = 0.0f;
-    float size = 0.0f;          // largest text size on the line
+    float size = 0.0f;  // largest text size on the line
 };
 
 struct DrawerState
@@ -68,7 +68,7 @@ struct DrawerState
     GLint screenUniform = -1;
     bool haveFont = false;
     stbtt_bakedchar glyphs[CHAR_COUNT];
-    float ascent = 0.8f;  // of the pixel size
+    float ascent = 0.8f;        // of the pixel size
     bool whiteInAtlas = false;  // flat quads sample a white corner of the glyph atlas: one batch
     Vector2 whiteUv;
     std::vector<Vertex> vertices;
@@ -330,7 +330,8 @@ int BreakLines(const std::string& plain, const std::vector<TextRun>& runs, float
             done.end = lastSpace;
             done.width = widthAtSpace;
             state.lines[count++] = done;
-            line = Line{lastSpace + 1, lastSpace + 1, line.width - widthAtSpace - Glyph(' ')->xadvance * size / BAKE_PIXELS, size};
+            line = Line{lastSpace + 1, lastSpace + 1,
+                        line.width - widthAtSpace - Glyph(' ')->xadvance * size / BAKE_PIXELS, size};
             lastSpace = 0;
         }
         line.width += advance;
@@ -364,7 +365,9 @@ void DrawText(const Text& text, const UiRect& rect, const Color& tint)
         const Line& line = state.lines[l];
         const float height = (line.size > 0.0f ? line.size : float(text.fontSize)) * LINE_SPACING;
         const float baseline = top - (height - line.size) * 0.5f - state.ascent * line.size;
-        float pen = column == 0 ? a.min.x : column == 1 ? (a.min.x + a.max.x - line.width) * 0.5f : a.max.x - line.width;
+        float pen = column == 0   ? a.min.x
+                    : column == 1 ? (a.min.x + a.max.x - line.width) * 0.5f
+                                  : a.max.x - line.width;
         for (size_t i = line.start; i < line.end;) {
             while (run + 1 < runs.size() && i >= runs[run].start + runs[run].length)
                 ++run;
@@ -390,7 +393,7 @@ void DrawText(const Text& text, const UiRect& rect, const Color& tint)
         top -= height;
     }
 }
-} // namespace
+}  // namespace
 
 void DrawUiOverlay(void* context, int widthPixels, int heightPixels)
 {
@@ -450,7 +453,10 @@ void DrawUiOverlay(void* context, int widthPixels, int heightPixels)
     glUseProgram(0);
 }
 
-UiDrawStats LastUiDrawStats() { return state.stats; }
+UiDrawStats LastUiDrawStats()
+{
+    return state.stats;
+}
 
 void ReleaseUiDrawer()
 {

@@ -38,10 +38,10 @@ class UiRect : public Component
 public:
     UiRect() { anchoredPosition.rect = this; }
 
-    Vector2 anchorMin{0.5f, 0.5f};   // 0..1 of the parent's rectangle
+    Vector2 anchorMin{0.5f, 0.5f};  // 0..1 of the parent's rectangle
     Vector2 anchorMax{0.5f, 0.5f};
-    Vector2 pivot{0.5f, 0.5f};       // 0..1 of this rectangle
-    Vector2 sizeDelta{100.0f, 100.0f};  // size beyond the anchors' span, in canvas units
+    Vector2 pivot{0.5f, 0.5f};            // 0..1 of this rectangle
+    Vector2 sizeDelta{100.0f, 100.0f};    // size beyond the anchors' span, in canvas units
     UiAnchoredPosition anchoredPosition;  // pivot relative to the anchors' reference point
 
     Vector2 AnchoredPosition();
@@ -67,7 +67,7 @@ public:
 
 protected:
     void OnAlive() override { Sync(); }
-    void OnEnabled() override;   // an element shown or hidden needs a layout pass
+    void OnEnabled() override;  // an element shown or hidden needs a layout pass
     void OnDisabled() override;
 
 private:

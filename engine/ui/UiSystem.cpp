@@ -31,7 +31,7 @@ PointerHandler* HandlerOn(const GameObject& o, Component** owner)
         }
     return nullptr;
 }
-} // namespace
+}  // namespace
 
 namespace UiScreen
 {
@@ -43,9 +43,15 @@ void SetSize(int w, int h)
     }
     Screen::SetSize(w, h);
 }
-int Width() { return Screen::Width(); }
-int Height() { return Screen::Height(); }
-} // namespace UiScreen
+int Width()
+{
+    return Screen::Width();
+}
+int Height()
+{
+    return Screen::Height();
+}
+}  // namespace UiScreen
 
 UiSystem::UiSystem()
 {
@@ -131,7 +137,7 @@ void SyncTree(GameObject& o)
     for (GameObject* child : o.Children())
         SyncTree(*child);
 }
-} // namespace
+}  // namespace
 
 void UiSystem::Layout()
 {

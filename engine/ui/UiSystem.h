@@ -23,16 +23,16 @@ namespace UiScreen
 void SetSize(int widthPixels, int heightPixels);
 int Width();
 int Height();
-} // namespace UiScreen
+}  // namespace UiScreen
 
 struct UiDrawItem
 {
     GameObject* object = nullptr;
-    Handle<GameObject> live;             // the list outlives a frame: check before use
-    Graphic* graphic = nullptr;          // none: an element that only takes the pointer
-    PointerHandler* handler = nullptr;   // on the object itself, when the object has one
-    float alpha = 1.0f;                  // product of the groups above, clamped to 0..1
-    bool blocksPointer = true;           // every group above blocks the pointer
+    Handle<GameObject> live;            // the list outlives a frame: check before use
+    Graphic* graphic = nullptr;         // none: an element that only takes the pointer
+    PointerHandler* handler = nullptr;  // on the object itself, when the object has one
+    float alpha = 1.0f;                 // product of the groups above, clamped to 0..1
+    bool blocksPointer = true;          // every group above blocks the pointer
 };
 
 class UiSystem : public WorldSystem
@@ -81,10 +81,10 @@ public:
 private:
     struct PointerState
     {
-        bool down = false;           // a press is being routed
+        bool down = false;  // a press is being routed
         Vector2 lastPosition;
         Vector2 pressPosition;
-        Handle<Component> pressed;   // the handler's component
+        Handle<Component> pressed;  // the handler's component
         PointerHandler* handler = nullptr;
     };
 
@@ -116,7 +116,7 @@ private:
     PointerState pointers[11];
     std::vector<CanvasSeen> canvasesSeen;
     std::vector<GroupSeen> groupsSeen;
-    int screenWidth = 0;    // pixels, at the last pass
+    int screenWidth = 0;  // pixels, at the last pass
     int screenHeight = 0;
     bool dirty = true;
     uint64_t layoutPasses = 0;

@@ -77,7 +77,7 @@ std::string WithLength(float length)
     s.replace(s.find("LENGTH"), 6, std::to_string(length));
     return s;
 }
-} // namespace
+}  // namespace
 
 TEST(AnimatorParameters, DampedFloatFollowsCriticallyDampedSpring)
 {
@@ -164,12 +164,16 @@ TEST(AnimatorParameters, TriggerIsConsumedByOneTransition)
 
 TEST(AnimatorStates, CrossFadeBlendsOverNormalisedTimeOfTheStateLeft)
 {
-    struct Case { float restLength; int frames; float angle; bool fading; };
+    struct Case
+    {
+        float restLength;
+        int frames;
+        float angle;
+        bool fading;
+    };
     const Case cases[] = {
-        {1.0f, 1, 3.0f, true},      // 0.5 of a 1 s state: 30 frames
-        {1.0f, 15, 45.0f, true},
-        {1.0f, 31, 90.0f, false},
-        {2.0f, 15, 22.5f, true},    // 0.5 of a 2 s state: 60 frames
+        {1.0f, 1, 3.0f, true},                                                       // 0.5 of a 1 s state: 30 frames
+        {1.0f, 15, 45.0f, true}, {1.0f, 31, 90.0f, false}, {2.0f, 15, 22.5f, true},  // 0.5 of a 2 s state: 60 frames
         {2.0f, 45, 67.5f, true},
     };
     for (const Case& c : cases) {
@@ -219,7 +223,11 @@ TEST(AnimatorLayers, UpperLayerOverridesMaskedBonesByItsWeight)
           "clip": {"kind": "pose", "bones": {"RightUpperArm": [-90, 0, 0], "LeftUpperLeg": [-40, 0, 0]}}}]},
         {"name": "Quiet", "weight": 1, "states": [{"name": "Nothing", "clip": "none"}]}
       ]})";
-    struct Case { float weight; float arm; };
+    struct Case
+    {
+        float weight;
+        float arm;
+    };
     const Case cases[] = {{1.0f, 90.0f}, {0.5f, 45.0f}, {0.25f, 22.5f}, {0.0f, 0.0f}, {3.0f, 90.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "weight " << c.weight);
@@ -321,7 +329,9 @@ public:
 
 TEST(AnimatorEvents, FireOncePerLoopAndOnceInAnEndingState)
 {
-    RegisterComponent<EventCounter>("EventCounter").Method("Step", &EventCounter::Step).Method("Land", &EventCounter::Land);
+    RegisterComponent<EventCounter>("EventCounter")
+        .Method("Step", &EventCounter::Step)
+        .Method("Land", &EventCounter::Land);
     HeadlessWorld world(DT);
     Animator& a = AnimatedFigure(world, R"({"layers": [{"defaultState": "Walk", "states": [
         {"name": "Walk", "length": 0.5, "clip": "idle",
@@ -357,7 +367,9 @@ public:
 
 TEST(AnimatorBehaviours, DataAndCodeBehavioursHearEnterAndLeave)
 {
-    StateBehaviours::Register<HoldBool>("HoldBoolProbe").Field("name", &HoldBool::name).Field("state", &HoldBool::state);
+    StateBehaviours::Register<HoldBool>("HoldBoolProbe")
+        .Field("name", &HoldBool::name)
+        .Field("state", &HoldBool::state);
     HeadlessWorld world(DT);
     Animator& a = AnimatedFigure(world, R"({
       "parameters": [{"name": "busy", "type": "bool"}],
@@ -440,7 +452,12 @@ TEST(AnimatorHumanoid, GameControllerFallsAndDies)
 
 TEST(AnimatorData, BrokenPartsAreLoggedAndSkipped)
 {
-    struct Case { const char* text; const char* logged; int states; };
+    struct Case
+    {
+        const char* text;
+        const char* logged;
+        int states;
+    };
     const Case cases[] = {
         {R"({"layers": [{"states": [{"name": "A", "transitions": [{"to": "Nowhere", "exitTime": 1}]}]}]})",
          "unknown state", 1},
@@ -592,10 +609,15 @@ TEST(AnimatorKeys, GameControllersKeyTheirObjectsAndCallTheGunCues)
     world.Step(20);
     EXPECT_NEAR(gun.LocalPosition().z, 0.0f, 1e-4f);
 
-    struct Case { const char* state; int frames; float scale; };
+    struct Case
+    {
+        const char* state;
+        int frames;
+        float scale;
+    };
     // Keys in seconds: Open 0 -> 1.1 at 0.2 -> 1 at 0.3; Close 1 -> 1.1 at 0.1 -> 0 at 0.25.
-    const Case cases[] = {{"Open", 0, 1.1f / 12}, {"Open", 11, 1.1f}, {"Open", 30, 1.0f},
-                          {"Close", 5, 1.1f}, {"Close", 8, 1.1f * 2 / 3}, {"Close", 20, 0.0f}};
+    const Case cases[] = {{"Open", 0, 1.1f / 12}, {"Open", 11, 1.1f},         {"Open", 30, 1.0f},
+                          {"Close", 5, 1.1f},     {"Close", 8, 1.1f * 2 / 3}, {"Close", 20, 0.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.state << " after " << c.frames);
         GameObject& note = world.CreateObject("Notification");

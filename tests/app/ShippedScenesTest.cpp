@@ -72,8 +72,18 @@ TEST(ShippedScenes, WrongValuesInEveryFieldNeverCrash)
     RegisterGameTypes();
     TempDir data;
     Paths::SetPersistentDataPath(data.path);
-    const Json wrongValues[] = {"text", 1e30, -1e30, 2147483647, -1, 0, Json::array(), Json::object(), nullptr,
-                                Json{{"ref", "nowhere"}}, Json::array({1, "a", nullptr}), true};
+    const Json wrongValues[] = {"text",
+                                1e30,
+                                -1e30,
+                                2147483647,
+                                -1,
+                                0,
+                                Json::array(),
+                                Json::object(),
+                                nullptr,
+                                Json{{"ref", "nowhere"}},
+                                Json::array({1, "a", nullptr}),
+                                true};
     int loaded = 0;
     for (const TypeInfo* type : TypeRegistry::All()) {
         if (!type->isComponent || !type->createComponent)
@@ -175,7 +185,7 @@ std::vector<AimedField> AimReferenceFields(Component& c, const std::vector<Handl
         }
     return aimed;
 }
-} // namespace
+}  // namespace
 
 // Every registered component through a whole life made by code: added, its references
 // pointed at live targets that are then destroyed, switched off and on, disabled, copied,

@@ -18,7 +18,10 @@
 
 namespace
 {
-const Json& Members(const Json& object) { return object["members"]; }
+const Json& Members(const Json& object)
+{
+    return object["members"];
+}
 
 int Balance(const Json& dump)
 {
@@ -37,7 +40,7 @@ std::vector<Json> ReadJsonLines(const std::string& path)
         docs.push_back(Json::parse(line, nullptr, false));
     return docs;
 }
-} // namespace
+}  // namespace
 
 TEST(StateDump, ShowsTheLiveRecordAndItsRequests)
 {

@@ -59,7 +59,7 @@ AudioSource& Source(HeadlessWorld& world, AudioClip* clip)
     o.SetActive(true);
     return s;
 }
-} // namespace
+}  // namespace
 
 TEST_F(AudioSources, PlayCutsItsOwnClipOneShotsLayerOver)
 {
@@ -125,20 +125,27 @@ TEST_F(AudioSources, SwitchedOffOrDestroyedSourcesFallSilent)
 
 TEST_F(AudioPlacement, PointSoundsFadeWithDistanceAndPanFromTheListener)
 {
-    struct Case { Vector3 listener; float yaw; Vector3 point; float volume; float gain; float pan; };
+    struct Case
+    {
+        Vector3 listener;
+        float yaw;
+        Vector3 point;
+        float volume;
+        float gain;
+        float pan;
+    };
     const Case cases[] = {
-        {{0, 0, 0}, 0, {0, 0, 0.5f}, 1, 1.0f, 0.0f},       // inside the full-volume distance
-        {{0, 0, 0}, 0, {10, 0, 0}, 1, 0.1f, 1.0f},         // min / distance, hard right
-        {{0, 0, 0}, 0, {-3, 0, 4}, 1, 0.2f, -0.6f},
-        {{0, 0, 0}, 0, {-3, 0, 4}, 0.5f, 0.1f, -0.6f},
+        {{0, 0, 0}, 0, {0, 0, 0.5f}, 1, 1.0f, 0.0f},  // inside the full-volume distance
+        {{0, 0, 0}, 0, {10, 0, 0}, 1, 0.1f, 1.0f},    // min / distance, hard right
+        {{0, 0, 0}, 0, {-3, 0, 4}, 1, 0.2f, -0.6f},       {{0, 0, 0}, 0, {-3, 0, 4}, 0.5f, 0.1f, -0.6f},
         {{0, 0, 0}, 0, {0, 0, 900}, 1, 1.0f / 500, 0.0f},  // no quieter past the far distance
         {{0, 0, 0}, 90, {0, 0, 5}, 1, 0.2f, -1.0f},        // facing +x, so +z is on the left
         {{2, 0, 2}, 0, {2, 3, 6}, 1, 0.2f, 0.0f},          // above and ahead: centred
         {{0, 0, 0}, 0, {0, 0, 0}, 1, 1.0f, 0.0f},          // on the listener
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "point " << c.point.x << "," << c.point.y << "," << c.point.z
-                                        << " yaw " << c.yaw);
+        SCOPED_TRACE(testing::Message() << "point " << c.point.x << "," << c.point.y << "," << c.point.z << " yaw "
+                                        << c.yaw);
         HeadlessWorld world(DT);
         Listener(world, c.listener, c.yaw);
         AudioSource::PlayClipAtPoint(Clip("test_point", 0.5f), c.point, c.volume);
@@ -188,9 +195,16 @@ TEST_F(AudioPlacement, SourcesBlendFlatAndPlacedAndFollowTheirObject)
 
 TEST_F(AudioMixing, SnapshotBlendIsHalfWayAtHalfTheGameTime)
 {
-    struct Case { float timeScale; int frames; float blend; };
+    struct Case
+    {
+        float timeScale;
+        int frames;
+        float blend;
+    };
     const Case cases[] = {
-        {1.0f, 30, 0.5f}, {1.0f, 15, 0.25f}, {1.0f, 75, 1.0f},
+        {1.0f, 30, 0.5f},
+        {1.0f, 15, 0.25f},
+        {1.0f, 75, 1.0f},
         {0.5f, 30, 0.25f},  // half speed: half a real second is a quarter of the blend
     };
     AudioMixer* mixer = AudioMixer::Load("GameMixer");
@@ -279,7 +293,13 @@ TEST_F(AudioClips, GeneratedSoundsLoadAndBrokenFilesAreRefused)
         b.resize(b.size() + actualData, 0x80);
         return b;
     };
-    struct Case { std::vector<uint8_t> bytes; const char* error; int frames; int channels; };
+    struct Case
+    {
+        std::vector<uint8_t> bytes;
+        const char* error;
+        int frames;
+        int channels;
+    };
     const Case cases[] = {
         {wav(1, 1, 16, 200, 200), "", 100, 1},
         {wav(1, 2, 16, 400, 400), "", 100, 2},

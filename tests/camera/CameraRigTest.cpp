@@ -45,17 +45,22 @@ void ExpectNear(Vector3 a, Vector3 b, float tol = 1e-3f)
     EXPECT_NEAR(a.y, b.y, tol);
     EXPECT_NEAR(a.z, b.z, tol);
 }
-} // namespace
+}  // namespace
 
 TEST_F(CameraRig, OrbitsWithTheMouseAxesAndHoldsPitchInItsLimits)
 {
-    struct Case { float mouseX, mouseY; int frames; float yaw, pitch; };
+    struct Case
+    {
+        float mouseX, mouseY;
+        int frames;
+        float yaw, pitch;
+    };
     const Case cases[] = {
-        {1.0f, 0.0f, 10, 20.0f, 10.0f},     // 2 degrees per unit per frame
-        {-1.0f, 0.0f, 10, 340.0f, 10.0f},   // wraps below 0
-        {0.0f, 1.0f, 5, 0.0f, 0.0f},        // up looks up
-        {0.0f, 5.0f, 60, 0.0f, -35.0f},     // held at the upper limit
-        {0.0f, -5.0f, 60, 0.0f, 60.0f},     // and at the lower one
+        {1.0f, 0.0f, 10, 20.0f, 10.0f},    // 2 degrees per unit per frame
+        {-1.0f, 0.0f, 10, 340.0f, 10.0f},  // wraps below 0
+        {0.0f, 1.0f, 5, 0.0f, 0.0f},       // up looks up
+        {0.0f, 5.0f, 60, 0.0f, -35.0f},    // held at the upper limit
+        {0.0f, -5.0f, 60, 0.0f, 60.0f},    // and at the lower one
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mouseX << ", " << c.mouseY << " for " << c.frames);
@@ -87,7 +92,10 @@ TEST_F(CameraRig, EasesAfterAMovingTargetAndStartsBehindIt)
     world.Step(1);
     EXPECT_NEAR(rig.yaw, 90.0f, 1e-3f) << "takes the target's heading";
     Vector3 start = rig.Owner().Position();
-    ExpectNear(start, Vector3{-rig.distance * std::cos(10 * Mathf::DEG2RAD), 1.6f + rig.distance * std::sin(10 * Mathf::DEG2RAD), 0}, 1e-3f);
+    ExpectNear(
+        start,
+        Vector3{-rig.distance * std::cos(10 * Mathf::DEG2RAD), 1.6f + rig.distance * std::sin(10 * Mathf::DEG2RAD), 0},
+        1e-3f);
 
     player->Translate({0, 0, 6});
     world.Step(1);

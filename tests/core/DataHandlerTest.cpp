@@ -39,17 +39,14 @@ protected:
         Resources::ClearCache();
     }
 
-    DataHandler& StartHandler(const std::string& name = "Data")
-    {
-        return world.Spawn<DataHandler>(name);
-    }
+    DataHandler& StartHandler(const std::string& name = "Data") { return world.Spawn<DataHandler>(name); }
 
     std::string SaveFile() const { return dir.path + "/RaceGameData"; }
 
     TempDir dir;
     HeadlessWorld world;
 };
-} // namespace
+}  // namespace
 
 TEST_F(Progression, FirstStartWritesAndLoadsTheDefaults)
 {
@@ -130,9 +127,12 @@ TEST_F(Progression, MissionTextsAndAdverts)
     handler.LogFailed();
     handler.ShowRewardedAd();
     const std::vector<std::pair<ServiceRequest, std::string>> expected = {
-        {ServiceRequest::ScreenHit, "Level 0 Started"},    {ServiceRequest::ScreenHit, "Level 3 Completed"},
-        {ServiceRequest::Interstitial, ""},                {ServiceRequest::ScreenHit, "Level 0 Failed"},
-        {ServiceRequest::Interstitial, ""},                {ServiceRequest::RewardedVideo, ""}};
+        {ServiceRequest::ScreenHit, "Level 0 Started"},
+        {ServiceRequest::ScreenHit, "Level 3 Completed"},
+        {ServiceRequest::Interstitial, ""},
+        {ServiceRequest::ScreenHit, "Level 0 Failed"},
+        {ServiceRequest::Interstitial, ""},
+        {ServiceRequest::RewardedVideo, ""}};
     std::vector<std::pair<ServiceRequest, std::string>> got;
     for (const auto& e : ServiceLog::Entries())
         got.emplace_back(e.kind, e.text);
@@ -148,8 +148,8 @@ TEST_F(Progression, DamagedOrMissingFilesKeepTheRecord)
 
     std::vector<uint8_t> bytes = FileBytes(SaveFile());
     bytes.resize(bytes.size() / 2);
-    std::ofstream(SaveFile(), std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()),
-                                                                        std::streamsize(bytes.size()));
+    std::ofstream(SaveFile(), std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     {
         LogCapture log;
         handler.Load();

@@ -21,7 +21,7 @@ struct Listener
             event->Unsubscribe<&Listener::OnEvent>(this);
     }
 };
-} // namespace
+}  // namespace
 
 TEST(ClassWideEvents, RaiseInOrderAndSurviveUnsubscribeDuringRaise)
 {

@@ -52,7 +52,7 @@ class HookTest : public testing::Test
 protected:
     void SetUp() override { HookLog().clear(); }
 };
-} // namespace
+}  // namespace
 
 TEST_F(HookTest, FreshObjectRunsHooksInOrder)
 {

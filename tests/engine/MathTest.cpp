@@ -5,7 +5,7 @@
 
 TEST(Math, RoundsHalvesToEven)
 {
-    const std::pair<float, int> cases[] = {{0.5f, 0}, {1.5f, 2}, {2.5f, 2}, {-0.5f, 0}, {-1.5f, -2},
+    const std::pair<float, int> cases[] = {{0.5f, 0},     {1.5f, 2},   {2.5f, 2},    {-0.5f, 0}, {-1.5f, -2},
                                            {125.4f, 125}, {59.5f, 60}, {2.4999f, 2}, {3.5f, 4}};
     for (auto [value, expected] : cases)
         EXPECT_EQ(Mathf::RoundToEvenInt(value), expected) << value;

@@ -77,7 +77,9 @@ public:
 
 void RegisterTypes()
 {
-    RegisterComponent<HitTaker>("HitTaker").Receiver(MSG_ON_HIT, &HitTaker::OnHit).Receiver(MSG_ON_KILL, &HitTaker::OnKill);
+    RegisterComponent<HitTaker>("HitTaker")
+        .Receiver(MSG_ON_HIT, &HitTaker::OnHit)
+        .Receiver(MSG_ON_KILL, &HitTaker::OnKill);
     RegisterComponent<HitCounter>("HitCounter").Receiver(MSG_ON_HIT, &HitCounter::OnHit);
     RegisterComponent<WrongReceiver>("WrongReceiver").Receiver(MSG_ON_HIT, &WrongReceiver::OnHit);
     RegisterComponent<CallCounter>("CallCounter").Receiver(MSG_PING, &CallCounter::Ping);
@@ -88,7 +90,7 @@ void RegisterTypes()
         .Method("ShowText", &Label::Show);
     RegisterComponent<Switch>("Switch").Field("onFlip", &Switch::onFlip);
 }
-} // namespace
+}  // namespace
 
 TEST(Messages, ReachEveryReceiverBeforeReturning)
 {
@@ -128,7 +130,10 @@ TEST(DelayedCall, RunsOnGameTime)  // 0.5 s call at 60 fps
         bool fired;
     };
     const Case cases[] = {
-        {1.0f, 29, false}, {1.0f, 31, true}, {0.1f, 290, false}, {0.1f, 310, true},
+        {1.0f, 29, false},
+        {1.0f, 31, true},
+        {0.1f, 290, false},
+        {0.1f, 310, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.timeScale << " x " << c.frames);
@@ -276,7 +281,8 @@ TEST(Messages, AMessageNoComponentReceivesIsLoggedOncePerTypeSet)
     first.SendMessage(misspelt, Hit{1.0f});
     twin.SendMessage(misspelt);
     EXPECT_EQ(log.CountAt(LogLevel::Debug), 1) << log.Dump();
-    EXPECT_TRUE(log.HasAt(LogLevel::Debug, "message 'OnHti' to 'first': no component receives it (HitTaker, CallCounter)"))
+    EXPECT_TRUE(
+        log.HasAt(LogLevel::Debug, "message 'OnHti' to 'first': no component receives it (HitTaker, CallCounter)"))
         << log.Dump();
 
     other.SendMessage(misspelt);

@@ -65,7 +65,7 @@ std::string Join(const std::vector<std::string>& v)
         out += (out.empty() ? "" : ",") + s;
     return out;
 }
-} // namespace
+}  // namespace
 
 TEST(Routines, WaitOnGameTime)
 {

@@ -57,8 +57,7 @@ protected:
 };
 
 class Lookup : public Component
-{
-};
+{};
 
 void RegisterTypes()
 {
@@ -92,7 +91,7 @@ const char* TWO_DOORS = R"({
     { "name": "Back", "id": "back", "components": [ { "type": "Door" } ] }
   ]
 })";
-} // namespace
+}  // namespace
 
 TEST(SceneData, LoadsFieldsReferencesAndEventLists)
 {

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/TempDir.h"
 #include "engine/core/Engine.h"
 #include "engine/core/HeadlessWorld.h"
+#include "support/TempDir.h"
 
 TEST(StoredSettings, PersistInTheDataFolder)
 {

@@ -14,7 +14,7 @@ inline const MessageId MSG_PING{"Ping"};
 class Ticker : public Component
 {
 public:
-    int* ticks = nullptr;    // frames its routine has run, kept outside: it may be destroyed
+    int* ticks = nullptr;  // frames its routine has run, kept outside: it may be destroyed
     int pings = 0;
     double pingedAt = -1.0;  // game time of its own world at the last ping
     double wokeAt = -1.0;    // game time of its own world when Sleep ended
@@ -64,7 +64,7 @@ struct TwoWorlds
         b->Step(10);
     }
 };
-} // namespace
+}  // namespace
 
 TEST(Worlds, StoppingAnObjectOfAnotherWorldStopsItsRoutine)
 {

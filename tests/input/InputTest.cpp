@@ -16,7 +16,7 @@ protected:
     }
     void TearDown() override { Input::Feed::Reset(); }
 };
-} // namespace
+}  // namespace
 
 TEST_F(InputTest, EdgesLastOneFrame)
 {

@@ -245,7 +245,8 @@ TEST_F(NavMeshTest, BakeSettingsAreReadFromThePhysicsFileAtEachBake)
     dir.Write("physics.json", R"({"navigation": {}})");
     const NavBakeReport narrow = Bake();
     ASSERT_TRUE(narrow.baked);
-    EXPECT_TRUE(NavMesh::SamplePosition({4.8f, 0, 0}, hit, 1.0f, NavMesh::ALL_AREAS)) << "about half a metre from the edge";
+    EXPECT_TRUE(NavMesh::SamplePosition({4.8f, 0, 0}, hit, 1.0f, NavMesh::ALL_AREAS))
+        << "about half a metre from the edge";
 
     dir.Write("physics.json", R"({"navigation": {"agentRadius": 2.0}})");
     const NavBakeReport wide = Bake();
@@ -254,7 +255,7 @@ TEST_F(NavMeshTest, BakeSettingsAreReadFromThePhysicsFileAtEachBake)
     EXPECT_FALSE(NavMesh::SamplePosition({4.8f, 0, 0}, hit, 1.0f, NavMesh::ALL_AREAS)) << "a wider agent keeps 2 m off";
     Assets::SetRoot(savedAssets);
 }
-} // namespace
+}  // namespace
 
 namespace
 {
@@ -279,4 +280,4 @@ TEST_F(NavMeshTest, DemoLevelFromDataSettlesAndCanBeWalked)
     EXPECT_EQ(path.status, NavMeshPathStatus::Complete);
     EXPECT_GE(path.corners.size(), 3u) << "around the wall";
 }
-} // namespace
+}  // namespace

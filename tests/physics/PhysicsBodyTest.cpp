@@ -138,7 +138,11 @@ TEST_F(PhysicsTest, JointHoldsABodyUnderItsAnchor)
 TEST(JointTarget, DestroyedConnectedBodyLetsGo)
 {
     RegisterPhysicsTypes();
-    struct Case { const char* name; bool wholeObject; };
+    struct Case
+    {
+        const char* name;
+        bool wholeObject;
+    };
     const Case cases[] = {{"body's object destroyed", true}, {"only the Rigidbody destroyed", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,7 +189,7 @@ TEST_F(PhysicsTest, SceneReloadStartsFromAnEmptyWorld)
     EXPECT_EQ(Physics::Get().BulletWorld().getNumCollisionObjects(), 0);
     EXPECT_FALSE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20.0f));
 }
-} // namespace
+}  // namespace
 
 namespace
 {
@@ -209,7 +213,7 @@ TEST_F(PhysicsTest, BodiesBelowOtherBodiesKeepTheirOwnMotion)
     EXPECT_NEAR(leg.Position().x, 0.0f, 1e-3f) << "the parent's motion is not added to the child's";
     EXPECT_NEAR(leg.Position().y, 9.0f - 9.81f * 51.0f / 100.0f, 0.05f);
 }
-} // namespace
+}  // namespace
 
 namespace
 {
@@ -232,4 +236,4 @@ TEST_F(PhysicsTest, IgnoredLayerPairsPassThroughEachOther)
     }
     Physics::IgnoreLayerCollision(12, 13, false);
 }
-} // namespace
+}  // namespace

@@ -11,7 +11,7 @@ GameObject& DropBall(World& w, int layer)
     AddConfigured<SphereCollider>(o, [](SphereCollider& s) { s.radius = 0.5f; });
     return o;
 }
-} // namespace
+}  // namespace
 
 TEST(PhysicsLayers, ChangesStayInTheWorldTheyWereMadeIn)
 {

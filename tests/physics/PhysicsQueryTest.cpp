@@ -143,8 +143,10 @@ TEST_F(PhysicsTest, TriggerVolumesAreHitOrIgnoredByMode)
         Collider* expected;
     };
     const Case cases[] = {
-        {true, QueryTriggers::UseGlobal, &volume}, {false, QueryTriggers::UseGlobal, &wall},
-        {false, QueryTriggers::Collide, &volume},  {true, QueryTriggers::Ignore, &wall},
+        {true, QueryTriggers::UseGlobal, &volume},
+        {false, QueryTriggers::UseGlobal, &wall},
+        {false, QueryTriggers::Collide, &volume},
+        {true, QueryTriggers::Ignore, &wall},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "global " << c.globalHits << " mode " << int(c.mode));
@@ -268,7 +270,7 @@ TEST_F(PhysicsTest, RemovingPhysicsBelowAnObjectStripsCollidersBodiesAndJoints)
     EXPECT_NE(leg.GetComponent<TriggerRecorder>(), nullptr) << "other components stay";
     EXPECT_FALSE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20.0f));
 }
-} // namespace
+}  // namespace
 
 namespace
 {
@@ -283,11 +285,11 @@ TEST_F(PhysicsTest, ObjectsPlacedAtNonFinitePositionsAreKeptOutOfHarm)
     AddBox(world, "Zone", {0, 0, 0}, {50, 50, 50}, 0, true);
     world.Step(5);
     RaycastHit hit;
-    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 10.0f, hit, Physics::DEFAULT_RAYCAST_LAYERS,
-                                 QueryTriggers::Ignore));
+    ASSERT_TRUE(
+        Physics::Raycast({0, 0, 0}, {0, 0, 1}, 10.0f, hit, Physics::DEFAULT_RAYCAST_LAYERS, QueryTriggers::Ignore));
     EXPECT_EQ(hit.collider, &box) << "the box stays where it last was";
     std::vector<Collider*> found;
     Physics::OverlapSphere({0, 0, 0}, 100.0f, found);
     EXPECT_TRUE(log.Mentions("not finite")) << log.Dump();
 }
-} // namespace
+}  // namespace

@@ -147,4 +147,4 @@ TEST_F(PhysicsTest, HandlersMaySwitchObjectsOffInsideTheHook)
     const Log expected = {"Zone: enter Ball", "Ball: enter Zone", "Zone: leave Ball"};
     EXPECT_EQ(scene.log, expected);
 }
-} // namespace
+}  // namespace

@@ -148,4 +148,4 @@ TEST_F(PhysicsTest, TriggerEventsBindCallsInSceneData)
     EXPECT_EQ(zone["once"], false);
     EXPECT_EQ(zone["onEnter"].size(), 1u) << zone.dump();
 }
-} // namespace
+}  // namespace

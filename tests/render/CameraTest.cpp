@@ -23,11 +23,17 @@ Camera& PlaceCamera(HeadlessWorld& world, Vector3 position, Vector3 euler, float
     cam.fieldOfView = fov;
     return cam;
 }
-} // namespace
+}  // namespace
 
 TEST(CameraProjection, ScreenPointsAndRaysRoundTrip)
 {
-    struct Case { int w, h; float fov; Vector3 pos, euler; Vector3 screen; };
+    struct Case
+    {
+        int w, h;
+        float fov;
+        Vector3 pos, euler;
+        Vector3 screen;
+    };
     const Case cases[] = {
         {1280, 720, 60, {0, 0, 0}, {0, 0, 0}, {640, 360, 5}},
         {1280, 720, 60, {0, 0, 0}, {0, 0, 0}, {0, 0, 12}},
@@ -78,7 +84,12 @@ TEST(CameraProjection, KnownPointsLandWhereExpected)
 
 TEST(CameraVisibility, RendererSeenOnlyInsideSomeEnabledView)
 {
-    struct Case { const char* what; Vector3 boxAt; bool seen; };
+    struct Case
+    {
+        const char* what;
+        Vector3 boxAt;
+        bool seen;
+    };
     const Case cases[] = {
         {"ahead", {0, 0, 10}, true},
         {"behind", {0, 0, -10}, false},

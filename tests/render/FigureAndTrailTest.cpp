@@ -12,12 +12,21 @@ TEST(HumanoidFigure, BonesAreNamedAndParentedNaturally)
 {
     HeadlessWorld world;
     HumanoidFigure& figure = world.Spawn<HumanoidFigure>("Figure");
-    const struct { const char* bone; const char* parent; } expected[] = {
-        {"Hips", "Figure"},          {"Spine", "Hips"},
-        {"Head", "Spine"},           {"LeftUpperArm", "Spine"},
-        {"LeftLowerArm", "LeftUpperArm"}, {"RightUpperArm", "Spine"},
-        {"RightLowerArm", "RightUpperArm"}, {"LeftUpperLeg", "Hips"},
-        {"LeftLowerLeg", "LeftUpperLeg"},   {"RightUpperLeg", "Hips"},
+    const struct
+    {
+        const char* bone;
+        const char* parent;
+    } expected[] = {
+        {"Hips", "Figure"},
+        {"Spine", "Hips"},
+        {"Head", "Spine"},
+        {"LeftUpperArm", "Spine"},
+        {"LeftLowerArm", "LeftUpperArm"},
+        {"RightUpperArm", "Spine"},
+        {"RightLowerArm", "RightUpperArm"},
+        {"LeftUpperLeg", "Hips"},
+        {"LeftLowerLeg", "LeftUpperLeg"},
+        {"RightUpperLeg", "Hips"},
         {"RightLowerLeg", "RightUpperLeg"},
     };
     for (const auto& e : expected) {

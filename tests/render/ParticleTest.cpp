@@ -36,7 +36,7 @@ struct Effect
     ParticleSystem& grandchild;
     ParticleSystem& hidden;
 };
-} // namespace
+}  // namespace
 
 TEST(ParticleColour, StartColourReachesActiveSystemsBelow)
 {
@@ -119,7 +119,13 @@ TEST(ParticlePlayback, OneShotEndsAfterItsDuration)
 
 TEST(ParticleEmission, RateFollowsGameTimeAndThePoolIsCapped)
 {
-    struct Case { float rate; float timeScale; int frames; int expected; };
+    struct Case
+    {
+        float rate;
+        float timeScale;
+        int frames;
+        int expected;
+    };
     const Case cases[] = {
         {10.0f, 1.0f, 60, 10},   // 1 s at 10 per second
         {10.0f, 0.1f, 60, 1},    // the same real second at a tenth of game speed

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <algorithm>
 
+#include "engine/anim/AnimTypes.h"
+#include "engine/audio/AudioTypes.h"
 #include "engine/core/HeadlessWorld.h"
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
@@ -13,13 +15,11 @@
 #include "engine/render/Material.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/anim/AnimTypes.h"
-#include "engine/audio/AudioTypes.h"
 #include "engine/render/RenderTypes.h"
-#include "engine/tween/TweenTypes.h"
-#include "engine/ui/UiTypes.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
+#include "engine/tween/TweenTypes.h"
+#include "engine/ui/UiTypes.h"
 
 namespace
 {
@@ -32,7 +32,7 @@ void RegisterViewerTypes()
     RegisterAnimTypes();
     RegisterAudioTypes();
 }
-} // namespace
+}  // namespace
 
 TEST(ViewerScene, LoadsItsLightingCameraAndWalker)
 {
@@ -82,7 +82,8 @@ TEST(ViewerScene, LightingDoesNotOutliveItsScene)
     RenderSettings& settings = RenderSystem::Of(world).settings;
     settings.Sky().SetFloat(PROP_EXPOSURE, 0.3f);  // as a day-night cycle would
     settings.fogColor = Color::Blue;
-    ASSERT_TRUE(world.LoadSceneFromText("Bare", R"({"objects": [{"name": "Cam", "components": [{"type": "Camera"}]}]})").loaded);
+    ASSERT_TRUE(world.LoadSceneFromText("Bare", R"({"objects": [{"name": "Cam", "components": [{"type": "Camera"}]}]})")
+                    .loaded);
     EXPECT_EQ(settings.fogColor, RenderSettings{}.fogColor);
     EXPECT_EQ(settings.skybox, nullptr);
     EXPECT_EQ(settings.SkyExposure(), 1.0f) << "the built-in sky";
@@ -116,7 +117,7 @@ int CountAcross(const std::vector<uint8_t>& rgba, int w, int y, Check check)
         n += check(At(rgba, w, w * (2 * i + 1) / 20, y)) ? 1 : 0;
     return n;
 }
-} // namespace
+}  // namespace
 
 // Needs a display (the test script runs the suite under Xvfb); skipped without one.
 TEST(ViewerScreenshot, SkyAboveGroundBelowAndBatchedBoxes)

@@ -8,6 +8,9 @@
 #include "core/save/Nrbf.h"
 #include "save/StreamBytes.h"
 
+// The expected byte streams are laid out one record a line, which the formatter would undo.
+// clang-format off
+
 using nrbf::Graph;
 using nrbf::Member;
 using nrbf::Object;
@@ -410,3 +413,4 @@ TEST(GameDataDecode, KeepsTheWalletInFileOrderAndAddsMissingKeys)
     ASSERT_EQ(r.notes.size(), 1u);
     EXPECT_NE(r.notes[0].find("'brick'"), std::string::npos) << r.notes[0];
 }
+// clang-format on

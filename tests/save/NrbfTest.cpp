@@ -6,6 +6,9 @@
 #include "core/save/Nrbf.h"
 #include "save/StreamBytes.h"
 
+// The expected byte streams are laid out one record a line, which the formatter would undo.
+// clang-format off
+
 using namespace nrbf;
 
 namespace {
@@ -309,3 +312,4 @@ TEST(NrbfWrite, RefusesGraphsItCannotWriteWithoutHanging)
         EXPECT_NE(w.error.find(c.reason), std::string::npos) << w.error;
     }
 }
+// clang-format on

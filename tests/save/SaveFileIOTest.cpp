@@ -11,7 +11,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 // A fresh folder per test, removed afterwards.
 class SaveFolder : public testing::Test
@@ -84,7 +85,7 @@ TEST_F(SaveFolder, InterruptedSaveLeavesThePreviousFileWhole)
     struct Case
     {
         WriteStage stage;
-        bool nextInPlace;   // a crash after the rename already shows the new file
+        bool nextInPlace;  // a crash after the rename already shows the new file
     };
     const Case cases[] = {
         {WriteStage::TempOpened, false},

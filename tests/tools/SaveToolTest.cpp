@@ -67,7 +67,7 @@ protected:
     std::string dumpText;
     std::string dumpFile;
 };
-} // namespace
+}  // namespace
 
 TEST_F(SaveTool, WriteTakesBackWhatDumpPrints)
 {
@@ -87,7 +87,7 @@ TEST_F(SaveTool, WriteTakesBackWhatDumpPrints)
 
 TEST_F(SaveTool, WriteRefusesWhatDoesNotFitTheRecordsAndNamesTheField)
 {
-    using Edit = std::function<void(ordered_json& root)>;
+    using Edit = std::function<void(ordered_json & root)>;
     struct Case
     {
         const char* what;
@@ -95,7 +95,9 @@ TEST_F(SaveTool, WriteRefusesWhatDoesNotFitTheRecordsAndNamesTheField)
         const char* message;
     };
     auto members = [](ordered_json& o) -> ordered_json& { return o["members"]; };
-    auto gun = [&](ordered_json& root, int i) -> ordered_json& { return members(members(root)["gunsData"]["items"][i]); };
+    auto gun = [&](ordered_json& root, int i) -> ordered_json& {
+        return members(members(root)["gunsData"]["items"][i]);
+    };
     const Case cases[] = {
         {"text for an int", [&](ordered_json& r) { gun(r, 1)["clip"] = "fifty"; },
          "GameData.gunsData[1].clip is a string (\"fifty\"), not an Int32"},
@@ -111,7 +113,8 @@ TEST_F(SaveTool, WriteRefusesWhatDoesNotFitTheRecordsAndNamesTheField)
          "GameData.characterData[0].name is null, not a String"},
         {"short skin array", [&](ordered_json& r) { gun(r, 3)["textures"]["items"].erase(2); },
          "GameData.gunsData[3].textures has 2 entries; the save holds 3"},
-        {"long level array", [&](ordered_json& r) { members(r)["levels"]["items"].push_back(members(r)["levels"]["items"][0]); },
+        {"long level array",
+         [&](ordered_json& r) { members(r)["levels"]["items"].push_back(members(r)["levels"]["items"][0]); },
          "GameData.levels has 11 entries; the save holds 10"},
         {"record of another class", [&](ordered_json& r) { members(r)["levels"]["items"][2]["$class"] = "GunData"; },
          "GameData.levels[2] is a \"GunData\", not a \"LevelData\""},
@@ -120,7 +123,8 @@ TEST_F(SaveTool, WriteRefusesWhatDoesNotFitTheRecordsAndNamesTheField)
          "GameData.gunsData[2].colour is not a field of this record"},
         {"wallet key twice",
          [&](ordered_json& r) {
-             ordered_json& pairs = members(members(members(r)["playerData"])["playerDataDic"])["KeyValuePairs"]["items"];
+             ordered_json& pairs =
+                 members(members(members(r)["playerData"])["playerDataDic"])["KeyValuePairs"]["items"];
              pairs.push_back(pairs[0]);
          },
          "GameData.playerData.playerDataDic has the key \"balance\" twice"},

@@ -29,8 +29,11 @@ protected:
     }
 };
 
-void Count(void* context) { ++*static_cast<int*>(context); }
-} // namespace
+void Count(void* context)
+{
+    ++*static_cast<int*>(context);
+}
+}  // namespace
 
 TEST_F(Tweening, PunchesEndExactlyAtTheirStartValue)
 {
@@ -42,10 +45,11 @@ TEST_F(Tweening, PunchesEndExactlyAtTheirStartValue)
         int frames;  // at 60 fps, past the end
     };
     // The NPC's punch (0.3 s, vibrato 5, elasticity 2) and the swatch's (0.3 s, 10, 1; 0.2 s, 2, 1).
-    const Case cases[] = {{0.3f, 5, 2.0f, 19}, {0.3f, 10, 1.0f, 19}, {0.2f, 2, 1.0f, 13}, {0.25f, 0, 0.0f, 16},
-                          {0.0f, 5, 1.0f, 1}};
+    const Case cases[] = {
+        {0.3f, 5, 2.0f, 19}, {0.3f, 10, 1.0f, 19}, {0.2f, 2, 1.0f, 13}, {0.25f, 0, 0.0f, 16}, {0.0f, 5, 1.0f, 1}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.duration << " s, vibrato " << c.vibrato << ", elasticity " << c.elasticity);
+        SCOPED_TRACE(testing::Message() << c.duration << " s, vibrato " << c.vibrato << ", elasticity "
+                                        << c.elasticity);
         GameObject& o = Thing({1.0f, 2.0f, 1.0f});
         const Quaternion startRotation = o.LocalRotation();
         Tweens::PunchScale(o, {1.5f, 1.5f, 1.5f}, c.duration, c.vibrato, c.elasticity);
@@ -90,7 +94,7 @@ TEST_F(Tweening, AnchoredMoveLandsOnItsTarget)
     EXPECT_GT(mid.y, -663.0f);
     EXPECT_LT(mid.y, 0.0f);
     EXPECT_FLOAT_EQ(mid.x, 30.0f);  // a vertical move leaves x alone
-    Frame(8);                        // 15 frames: 0.25 s
+    Frame(8);                       // 15 frames: 0.25 s
     EXPECT_EQ(r.AnchoredPosition(), Vector2(30.0f, 0.0f));
     EXPECT_EQ(done, 1);
     EXPECT_FALSE(Tweens::IsActive(id));
@@ -246,7 +250,7 @@ TEST_F(Tweening, ATweenBelongsToItsTargetsWorld)
         EXPECT_TRUE(Tweens::IsActive(early));
         EXPECT_TRUE(Tweens::IsActive(second));
         EXPECT_FALSE(early == second);  // same slot number in each world, still apart
-        world.Step(31);  // only a's world moves on
+        world.Step(31);                 // only a's world moves on
         EXPECT_EQ(a.LocalScale(), Vector3(4, 4, 4));
         EXPECT_EQ(b.LocalScale(), Vector3(1, 1, 1));
         Tweens::Kill(second);

@@ -1,6 +1,6 @@
+#include "UiTestKit.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
-#include "UiTestKit.h"
 
 namespace
 {
@@ -40,7 +40,7 @@ protected:
     int BackClicks() { return Find<ClickCounter>("BackHits").clicks; }
     int FrontClicks() { return Find<ClickCounter>("FrontHits").clicks; }
 };
-} // namespace
+}  // namespace
 
 TEST_F(PointerRouting, ClickGoesToTheTopmostButtonUnderThePointer)
 {

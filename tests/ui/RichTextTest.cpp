@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "UiTestKit.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/Text.h"
-#include "UiTestKit.h"
 
 namespace
 {
@@ -26,7 +26,7 @@ std::vector<Piece> Parse(const std::string& markup, std::string& plain)
 
 const Color RED = Color::FromBytes(255, 0, 0);
 const Color W = Color::White;
-} // namespace
+}  // namespace
 
 TEST(RichText, SplitsMarkupIntoRuns)
 {
@@ -40,13 +40,16 @@ TEST(RichText, SplitsMarkupIntoRuns)
         {"", "", {}},
         {"plain", "plain", {{"plain", 14, W, false}}},
         // The kill counter line of the HUD.
-        {"Kill 5 <size=30><color=red>2/5</color></size>", "Kill 5 2/5",
+        {"Kill 5 <size=30><color=red>2/5</color></size>",
+         "Kill 5 2/5",
          {{"Kill 5 ", 14, W, false}, {"2/5", 30, RED, false}}},
         // Nested the same way round, closed in the other order, and nested twice.
-        {"<color=red><size=20>a</color>b</size>c", "abc",
+        {"<color=red><size=20>a</color>b</size>c",
+         "abc",
          {{"a", 20, RED, false}, {"b", 20, W, false}, {"c", 14, W, false}}},
         {"<size=10>a<size=20>b</size>c</size>", "abc", {{"a", 10, W, false}, {"b", 20, W, false}, {"c", 10, W, false}}},
-        {"<b>x<color=#00ff0080>y</color></b>", "xy",
+        {"<b>x<color=#00ff0080>y</color></b>",
+         "xy",
          {{"x", 14, W, true}, {"y", 14, Color::FromBytes(0, 255, 0, 128), true}}},
         {"<color=\"#f00\">q</color>", "q", {{"q", 14, RED, false}}},
         // An unclosed tag keeps its look to the end.
@@ -70,9 +73,8 @@ TEST(RichText, SplitsMarkupIntoRuns)
 TEST(RichText, MalformedTagsStayAsText)
 {
     const char* cases[] = {
-        "<size=abc>x",  "<size=0>x",    "<size=-4>x",     "<size=>x",   "</color>x", "</size>x",
-        "<color=#12345>x", "<color=nope>x", "<colour=red>x", "a < b > c", "<b",        "x<",
-        "<<b>", "</b>",
+        "<size=abc>x",   "<size=0>x",     "<size=-4>x", "<size=>x", "</color>x", "</size>x", "<color=#12345>x",
+        "<color=nope>x", "<colour=red>x", "a < b > c",  "<b",       "x<",        "<<b>",     "</b>",
     };
     for (const char* markup : cases) {
         SCOPED_TRACE(markup);

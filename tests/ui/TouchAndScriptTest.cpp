@@ -1,8 +1,8 @@
+#include "UiTestKit.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/input/TouchControls.h"
 #include "engine/ui/UiRect.h"
 #include "support/TempDir.h"
-#include "UiTestKit.h"
 
 namespace
 {
@@ -38,7 +38,7 @@ protected:
         }
     }
 };
-} // namespace
+}  // namespace
 
 TEST_F(Scripted, PressesHoldsAndTapsHaveOneFrameEdges)
 {
@@ -160,7 +160,7 @@ const char* const TOUCH_KIT = R"({"objects":[{"name":"Canvas","components":[{"ty
      {"type":"Image"},{"type":"TouchButton","button":"Fire1","key":"R"}]},
   {"name":"Look","components":[{"type":"UiRect","anchorMin":[0.5,0.5],"anchorMax":[1,1],"sizeDelta":[0,0]},
      {"type":"TouchLookPad","sensitivity":0.5}]}]}]})";
-} // namespace
+}  // namespace
 
 TEST_F(UiTest, TouchKitFeedsTheNamedInputs)
 {

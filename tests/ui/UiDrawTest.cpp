@@ -1,7 +1,7 @@
 #include <cstdlib>
 
-#include "engine/render/Window.h"
 #include "UiTestKit.h"
+#include "engine/render/Window.h"
 
 namespace
 {
@@ -25,7 +25,7 @@ struct Pixels
         return n;
     }
 };
-} // namespace
+}  // namespace
 
 // Needs a display (the test script runs the suites under Xvfb); skipped without one.
 TEST_F(UiTest, DemoSceneDrawsItsWidgetsAndTexts)
@@ -115,7 +115,9 @@ TEST_F(UiTest, DevPanelStartsClosedAndTogglesWithF1)
     EXPECT_FALSE(DevPanel::Visible());
     DevPanel::Uninstall();
     // Inside the panel's window (it opens at 10, 80 from the top-left), and outside it.
-    auto differs = [](Color a, Color b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 0.1f; };
+    auto differs = [](Color a, Color b) {
+        return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 0.1f;
+    };
     EXPECT_FALSE(differs(first.At(60, 720 - 140), closed.At(60, 720 - 140)));
     EXPECT_TRUE(differs(first.At(60, 720 - 140), shown.At(60, 720 - 140)));
     EXPECT_EQ(shown.At(1200, 100), first.At(1200, 100));

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "UiTestKit.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
@@ -7,7 +8,6 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiRect.h"
-#include "UiTestKit.h"
 
 namespace
 {
@@ -32,7 +32,7 @@ void ExpectCorner(UiRect& r, int corner, float x, float y)
     EXPECT_NEAR(c[corner].x, x, 1e-3f);
     EXPECT_NEAR(c[corner].y, y, 1e-3f);
 }
-} // namespace
+}  // namespace
 
 TEST_F(UiTest, AnchorsPlaceElementsAndFollowTheScreen)
 {
@@ -143,8 +143,8 @@ TEST_F(UiTest, SliderKeepsItsValueInBounds)
         float set, expect;
     };
     const Case cases[] = {
-        {0, 10, false, 12, 10}, {0, 10, false, -3, 0},  {0, 10, false, 2.5f, 2.5f}, {0, 10, true, 3.6f, 4},
-        {0, 10, true, 3.4f, 3}, {0, 10, true, 9.7f, 10}, {-5, 5, false, NAN, -5},     {2, 2, false, 7, 2},
+        {0, 10, false, 12, 10}, {0, 10, false, -3, 0},   {0, 10, false, 2.5f, 2.5f}, {0, 10, true, 3.6f, 4},
+        {0, 10, true, 3.4f, 3}, {0, 10, true, 9.7f, 10}, {-5, 5, false, NAN, -5},    {2, 2, false, 7, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.min << ".." << c.max << " whole " << c.whole << " set " << c.set);
@@ -269,16 +269,21 @@ TEST_F(UiTest, UnchangedUiIsNotLaidOutAgain)
     };
     const Case cases[] = {
         {"screen size", [](HeadlessWorld&, GameObject&) { UiScreen::SetSize(1920, 1080); }},
-        {"scale", [](HeadlessWorld& w, GameObject&) {
+        {"scale",
+         [](HeadlessWorld& w, GameObject&) {
              w.FindObject("Canvas")->GetComponent<CanvasScaler>()->referenceResolution = {960, 540};
          }},
-        {"group alpha written directly", [](HeadlessWorld& w, GameObject&) {
+        {"group alpha written directly",
+         [](HeadlessWorld& w, GameObject&) {
              w.FindObject("Canvas/Panel")->GetComponent<CanvasGroup>()->alpha = 0.5f;
          }},
-        {"rect size", [](HeadlessWorld&, GameObject& badge) { badge.GetComponent<UiRect>()->SetSize({80, 40});
+        {"rect size",
+         [](HeadlessWorld&, GameObject& badge) {
+             badge.GetComponent<UiRect>()->SetSize({80, 40});
          }},
         {"element hidden", [](HeadlessWorld&, GameObject& badge) { badge.SetActive(false); }},
-        {"image disabled", [](HeadlessWorld&, GameObject& badge) {
+        {"image disabled",
+         [](HeadlessWorld&, GameObject& badge) {
              badge.SetActive(true);
              badge.GetComponent<Image>()->SetEnabled(false);
          }},

@@ -34,7 +34,9 @@ inline void RegisterUiTestTypes()
     done = true;
     RegisterUiTypes();
     RegisterTweenTypes();
-    RegisterComponent<ClickCounter>("ClickCounter").Method("Bump", &ClickCounter::Bump).Method("Take", &ClickCounter::Take);
+    RegisterComponent<ClickCounter>("ClickCounter")
+        .Method("Bump", &ClickCounter::Bump)
+        .Method("Take", &ClickCounter::Take);
 }
 
 class UiTest : public testing::Test
