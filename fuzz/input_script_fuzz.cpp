@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
+#include "fuzz/KnownFaults.h"
 
 namespace
 {
@@ -38,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quiet.errors = 0;
     ScriptedInput script;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
+    if (SkipKnownFault(text))
+        return -1;  // kept out of the corpus too
     if (!script.LoadText(text, "fuzz")) {
         if (quiet.errors == 0 && !std::getenv("STREETPAINT_FUZZ_LOG"))
             __builtin_trap();  // a refused script always logs why

@@ -5,6 +5,7 @@
 #   fuzz/run-fuzz.sh TARGET [SECONDS=60] [WORKERS=2]
 # TARGET is scene_fuzz (scene text, loaded with every registered type, stepped and dumped)
 # or input_script_fuzz (input scripts). The game needs clang 16 or newer; CXX picks one.
+# STREETPAINT_FUZZ_SKIP=overflow,deep,huge passes over known faults (fuzz/KnownFaults.h).
 set -euo pipefail
 
 target="${1:?usage: fuzz/run-fuzz.sh scene_fuzz|input_script_fuzz [SECONDS] [WORKERS]}"

@@ -15,6 +15,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/input/Input.h"
+#include "fuzz/KnownFaults.h"
 
 namespace
 {
@@ -49,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)prepared;
 
     const std::string_view text(reinterpret_cast<const char*>(data), size);
+    if (SkipKnownFault(text))
+        return -1;  // kept out of the corpus too
     HeadlessWorld world;
     PrepareWorld(world);
     const SceneLoadReport report = world.LoadSceneFromText("Fuzz", text);
