@@ -31,19 +31,19 @@ def deep_children(depth):
 
 
 def many_taps(count):
+    # All on one frame: every one of them leaves a release due on the next frame.
     names = ["Jump", "Fire1", "Fire2", "Fire3"]
     events = []
     for i in range(count):
-        frame = 1 + i // 4
         kind = i % 4
         if kind == 0:
-            events.append({"frame": frame, "tap": names[i % 3]})
+            events.append({"frame": 1, "tap": names[i % 3]})
         elif kind == 1:
-            events.append({"frame": frame, "hold": names[(i + 1) % 4], "frames": 2})
+            events.append({"frame": 1, "hold": names[(i + 1) % 4], "frames": 1})
         elif kind == 2:
-            events.append({"frame": frame, "click": [640, 360]})
+            events.append({"frame": 1, "click": [640, 360]})
         else:
-            events.append({"frame": frame, "key": "R"})
+            events.append({"frame": 1, "key": "R"})
     return json.dumps({"events": events}, separators=(",", ":")) + "\n"
 
 

@@ -3,6 +3,7 @@
 # of file: scene-* as a scene, input-* as input.json, physics-* as physics.json, animation-*
 # as the controller of an Animator, script-* as the input script, navcache-flipped as the
 # data folder. Prints the exit status; see README.md for the one each fixture should get.
+# FIXTURE_TIMEOUT (seconds, default 60) bounds the run.
 #   tests/data/robustness/run-fixture.sh FIXTURE [STREETPAINT=build/debug/app/streetpaint]
 set -uo pipefail
 
@@ -35,7 +36,11 @@ case "$name" in
   *) echo "run-fixture.sh: no rule for '$name'" >&2; exit 2 ;;
 esac
 
-STREETPAINT_AUDIO=silent timeout "${FIXTURE_TIMEOUT:-60}" "$binary" --headless --assets "$assets" \
+runner=()
+# FIXTURE_GDB=1: under gdb, printing the outermost frames of the crash (a stack overflow's
+# innermost ones are thousands of copies of the same frame).
+[[ -n "${FIXTURE_GDB:-}" ]] && runner=(gdb -q -batch -ex run -ex "bt -40" --args)
+STREETPAINT_AUDIO=silent timeout "${FIXTURE_TIMEOUT:-60}" "${runner[@]}" "$binary" --headless --assets "$assets" \
   --data-dir "$data" --scene "$scene" --frames 10 "${args[@]}"
 status=$?
 echo "run-fixture.sh: $name: exit status $status"
