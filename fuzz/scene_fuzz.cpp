@@ -1,5 +1,6 @@
 // libFuzzer entry for the scene loader with every type the program registers: any text must
-// load or be refused with a report, step a few frames headless and dump, never crash or hang.
+// load or be refused with a report, step a few frames headless with a click and dump, never
+// crash or hang.
 
 #include <cstddef>
 #include <cstdint>
@@ -60,7 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();  // a refused scene always says why
         return 0;
     }
+    // A click in the middle of the screen, where a scene's first button sits, so that the
+    // UI's handlers run too.
+    Input::Feed::Reset();
+    Input::Feed::SetMousePosition(Vector2(640, 360));
     for (int frame = 0; frame < 3; ++frame) {
+        Input::Feed::SetMouseButton(0, frame == 0);
         world.Step(1);
         Input::Feed::EndFrame(world.frameSeconds);
     }
