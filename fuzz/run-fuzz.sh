@@ -4,7 +4,8 @@
 # does not end the run: every finding is kept and the run goes on until the time is up.
 #   fuzz/run-fuzz.sh TARGET [SECONDS=60] [WORKERS=2]
 # TARGET is scene_fuzz (scene text, loaded with every registered type, stepped and dumped)
-# or input_script_fuzz (input scripts). The game needs clang 16 or newer; CXX picks one.
+# or input_script_fuzz (input scripts). The game needs clang 16 or newer (Debian: clang-16 and
+# libclang-rt-16-dev); CXX picks one.
 # STREETPAINT_FUZZ_SKIP=overflow,deep,huge passes over known faults (fuzz/KnownFaults.h).
 set -euo pipefail
 
