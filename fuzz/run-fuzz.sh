@@ -41,7 +41,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" --target "$target" -j "${BUILD_JOBS:-6}"
 
 mkdir -p "$work/corpus" "$work/artifacts"
-cp -n "${seeds[@]}" "$work/corpus/"
+cp -n "${seeds[@]}" "$work/corpus/" || true  # seeds already there stay
 
 echo "fuzzing $target for ${seconds}s with $workers worker(s)..."
 log="$work/fuzz.log"
