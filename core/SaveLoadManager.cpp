@@ -50,6 +50,7 @@ std::optional<GameData> SaveLoadManager::LoadData()
         return std::move(result.data);
     case DecodeStatus::NotGameData: return std::nullopt;
     case DecodeStatus::Damaged:
+    case DecodeStatus::Unsupported:
         Log::Error("the save file is damaged and was not loaded: %s", result.error.c_str());
         return std::nullopt;
     }

@@ -82,6 +82,7 @@ int Check(const std::string& file)
     case DecodeStatus::Ok: break;
     case DecodeStatus::NotGameData: return Refuse(file, "not a save: " + decoded.error);
     case DecodeStatus::Damaged: return Refuse(file, "damaged: " + decoded.error);
+    case DecodeStatus::Unsupported: return Refuse(file, "unsupported: " + decoded.error);
     }
     std::printf("%s: valid save (%zu bytes)\n", file.c_str(), read.bytes.size());
     for (const std::string& note : decoded.notes)
