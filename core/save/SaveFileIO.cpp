@@ -50,8 +50,6 @@ private:
     int fd;
 };
 
-constexpr int MAX_DAMAGED_COPIES = 999;
-
 // Renames without ever replacing `to`; false with errno set (EEXIST when `to` is taken).
 bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to)
 {
