@@ -411,13 +411,34 @@ TEST(GameDataDecode, RefusesSingleDamagesAtTheirOffset)
     }
 }
 
-TEST(GameDataDecode, NeverAcceptsACutOrCrashesOnAFlippedByte)
+TEST(GameDataDecode, NeverAcceptsACutOrAFlippedLayoutByte)
 {
     const std::vector<std::uint8_t> file = DefaultFile();
     for (std::size_t length = 0; length < file.size(); ++length) {
         const DecodeResult r = DecodeGameData(std::span(file.data(), length));
         ASSERT_EQ(r.status, DecodeStatus::Damaged) << "cut at " << length;
         ASSERT_FALSE(r.error.empty());
+    }
+    // The bytes a flip may change and still leave a save: values (numbers, flags, texts) and
+    // the ids that only label objects. Anything else is the layout, and must be refused.
+    const nrbf::ReadResult read = nrbf::Read(file);
+    ASSERT_TRUE(read.ok) << read.error;
+    std::vector<bool> free(file.size());
+    auto mark = [&](std::size_t from, std::size_t count) {
+        for (std::size_t i = from; i < from + count && i < free.size(); ++i)
+            free[i] = true;
+    };
+    mark(5, 4);  // the header's id
+    for (const Object& o : read.graph.Objects()) {
+        mark(o.offset + 1, 4);
+        for (const Member& m : o.members)
+            if (m.type.binaryType == nrbf::BinaryType::Primitive)
+                mark(m.valueOffset, m.type.primitive == nrbf::PrimitiveType::Boolean ? 1 : 4);
+        if (o.kind == nrbf::ObjectKind::String)
+            mark(o.offset + 5 + StreamBytes().Str(o.text).bytes.size() - o.text.size(), o.text.size());
+        if (o.kind == nrbf::ObjectKind::Array && o.elementType.binaryType == nrbf::BinaryType::Primitive)
+            for (std::uint32_t element : o.elementOffsets)
+                mark(element, 4);
     }
     for (std::size_t at = 0; at < file.size(); ++at) {
         for (std::uint8_t mask : {0x01, 0xFF}) {
@@ -427,6 +448,7 @@ TEST(GameDataDecode, NeverAcceptsACutOrCrashesOnAFlippedByte)
             // A flip inside a value may still be a valid save; then it must save back as itself
             // (compared as bytes: a flipped float may be a NaN).
             if (r.Ok()) {
+                ASSERT_TRUE(free[at]) << "a flip of layout byte " << at << " passes as a save";
                 const std::vector<std::uint8_t> saved = EncodeGameData(*r.data);
                 const DecodeResult again = DecodeGameData(saved);
                 ASSERT_TRUE(again.Ok()) << "flip at " << at << ": " << again.error;
