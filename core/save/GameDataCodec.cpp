@@ -379,7 +379,8 @@ private:
             return nullptr;
         }
         if (!reached.insert(target->id).second) {
-            Fail(at, path + " refers to object id " + std::to_string(target->id) + ", which another entry already holds");
+            Fail(at, path + " refers to object id " + std::to_string(target->id) +
+                         ", which another entry already holds");
             return nullptr;
         }
         return target;

@@ -132,7 +132,8 @@ struct Object
 
     // Where the reader met the object; 0 in graphs built in memory.
     std::uint32_t offset = 0;                   // its record
-    std::uint32_t nameOffset = 0;               // Class: its class name (in the layout's record); Array: its element type
+    std::uint32_t nameOffset = 0;               // Class: its class name, in its layout's record;
+                                                // Array: its element type
     std::uint32_t libraryOffset = 0;            // Class: the name of its library, in the library's record
     std::vector<std::uint32_t> elementOffsets;  // Array: each element's record (a null run's for all of its run)
 

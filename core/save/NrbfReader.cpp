@@ -539,8 +539,9 @@ private:
             std::int32_t length = 0;
             if (!I32(object.id, "an object id") || !Count(length, MAX_ARRAY_LENGTH, "array length"))
                 return false;
-            object.nameOffset = Offset(record == static_cast<std::uint8_t>(RecordType::ArraySinglePrimitive) ? pos : at);
-            if (record == static_cast<std::uint8_t>(RecordType::ArraySinglePrimitive)) {
+            const bool primitive = record == static_cast<std::uint8_t>(RecordType::ArraySinglePrimitive);
+            object.nameOffset = Offset(primitive ? pos : at);
+            if (primitive) {
                 object.elementType.binaryType = BinaryType::Primitive;
                 if (!ReadPrimitiveType(object.elementType.primitive))
                     return false;

@@ -3,6 +3,8 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include <unistd.h>
 
@@ -294,7 +296,8 @@ TEST_F(Progression, ASaveNeverReplacesAFileItCouldNotRead)
              std::filesystem::create_directory(SaveFile());
              PutBytes(SaveFile() + "/inside", good);
          }},
-        {"no permission to read", false, [&] { std::filesystem::permissions(SaveFile(), std::filesystem::perms::none); }},
+        {"no permission to read", false,
+         [&] { std::filesystem::permissions(SaveFile(), std::filesystem::perms::none); }},
     };
     int n = 0;
     for (const Case& c : cases) {
