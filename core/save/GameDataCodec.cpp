@@ -166,9 +166,12 @@ using Layout = std::vector<MemberSpec>;
 const Layout& GameDataLayout()
 {
     static const Layout layout = {
-        {"playerData", GameClass("PlayerData")}, {"characterData", GameClass("CharacterData[]")},
-        {"gunsData", GameClass("GunData[]")},    {"levels", GameClass("LevelData[]")},
-        {"gameSound", BOOLEAN},                  {"removeAds", BOOLEAN},
+        {"playerData", GameClass("PlayerData")},
+        {"characterData", GameClass("CharacterData[]")},
+        {"gunsData", GameClass("GunData[]")},
+        {"levels", GameClass("LevelData[]")},
+        {"gameSound", BOOLEAN},
+        {"removeAds", BOOLEAN},
         {"gameInit", BOOLEAN},
     };
     return layout;
@@ -211,8 +214,9 @@ const Layout& PairLayout()
 const Layout& CharacterLayout()
 {
     static const Layout layout = {
-        {"name", TypeInfo::String()}, {"cashPrice", INT32}, {"unlocked", BOOLEAN}, {"bought", BOOLEAN},
-        {"speed", SINGLE},            {"damage", SINGLE},   {"health", SINGLE},
+        {"name", TypeInfo::String()}, {"cashPrice", INT32}, {"unlocked", BOOLEAN},
+        {"bought", BOOLEAN},          {"speed", SINGLE},    {"damage", SINGLE},
+        {"health", SINGLE},
     };
     return layout;
 }
@@ -345,8 +349,8 @@ private:
                 return Fail(o.nameOffset, path + " has no member '" + std::string(spec.name) + "'");
             const Member& m = o.members[i];
             if (m.name != spec.name) {
-                const bool known = std::any_of(layout.begin(), layout.end(),
-                                               [&](const MemberSpec& s) { return s.name == m.name; });
+                const bool known =
+                    std::any_of(layout.begin(), layout.end(), [&](const MemberSpec& s) { return s.name == m.name; });
                 if (!o.FindMember(spec.name))
                     return Fail(m.nameOffset, path + " has no member '" + std::string(spec.name) + "'" +
                                                   (known ? "" : " (a member '" + m.name + "' stands in its place)"));
@@ -379,8 +383,8 @@ private:
             return nullptr;
         }
         if (!reached.insert(target->id).second) {
-            Fail(at, path + " refers to object id " + std::to_string(target->id) +
-                         ", which another entry already holds");
+            Fail(at,
+                 path + " refers to object id " + std::to_string(target->id) + ", which another entry already holds");
             return nullptr;
         }
         return target;
@@ -425,8 +429,8 @@ private:
         return Text(m.value, m.valueOffset, path + "." + std::string(member), out);
     }
 
-    const Object* Record(const Object& owner, std::string_view member, std::string_view className,
-                         const Layout& layout, const std::string& path)
+    const Object* Record(const Object& owner, std::string_view member, std::string_view className, const Layout& layout,
+                         const std::string& path)
     {
         const Member& m = MemberOf(owner, member);
         const Object* target = Follow(m.value, m.valueOffset, path);
@@ -445,8 +449,8 @@ private:
             return nullptr;
         }
         if (target->elementType != elementType) {
-            Fail(target->nameOffset, path + " is an array of " + TypeName(target->elementType) + ", not of " +
-                                         TypeName(elementType));
+            Fail(target->nameOffset,
+                 path + " is an array of " + TypeName(target->elementType) + ", not of " + TypeName(elementType));
             return nullptr;
         }
         return target;

@@ -479,12 +479,9 @@ private:
                 !LibraryName(libraryId, libraryAt, object.libraryName, &object.libraryOffset))
                 return false;
         }
-        Layout layout{object.className,
-                      object.libraryName,
-                      members,
-                      object.className.size() + object.libraryName.size(),
-                      object.nameOffset,
-                      object.libraryOffset};
+        Layout layout{object.className,  object.libraryName,
+                      members,           object.className.size() + object.libraryName.size(),
+                      object.nameOffset, object.libraryOffset};
         for (const Member& m : members)
             layout.cost += m.name.size() + StringsCost(m.type) + sizeof(Member);
         // Registered before the values are read: a struct among them may reuse this layout.
@@ -579,8 +576,7 @@ private:
             if (!Count(length, MAX_ARRAY_LENGTH, "array length"))
                 return false;
             object.nameOffset = Offset(pos);
-            if (!ReadBinaryType(elementKind) ||
-                !ReadTypeInfo(elementKind, object.elementType) ||
+            if (!ReadBinaryType(elementKind) || !ReadTypeInfo(elementKind, object.elementType) ||
                 !ReadElements(object.elementType, length, depth, object.elements, object.elementOffsets))
                 return false;
             break;
