@@ -23,16 +23,22 @@ void DataHandler::OnAlive()
     Application::SetTargetFrameRate(60);
     Application::SetSleepTimeout(Application::SLEEP_NEVER);
     data = GameData();
+    // A damaged save goes aside first, so the default is never written over it.
+    std::optional<GameData> lastGood = SaveLoadManager::RecoverSave();
     SaveLoadManager::SaveDefualtData(data);
     if (std::optional<GameData> saved = SaveLoadManager::LoadData())
         data = std::move(*saved);
+    else if (lastGood)
+        data = std::move(*lastGood);
 }
 
 void DataHandler::IncreamentData(const std::string& key, int amount)
 {
-    if (int* value = data.playerData.playerDataDic.Find(key))
-        // 32-bit signed addition that wraps instead of being undefined.
-        *value = static_cast<int>(static_cast<uint32_t>(*value) + static_cast<uint32_t>(amount));
+    if (int* value = data.playerData.playerDataDic.Find(key)) {
+        // Saturates: a reward past the largest balance must not wrap it negative.
+        const int64_t next = int64_t(*value) + int64_t(amount);
+        *value = static_cast<int>(next > INT32_MAX ? INT32_MAX : next < INT32_MIN ? INT32_MIN : next);
+    }
     Save();
 }
 

@@ -26,7 +26,8 @@ public:
     void SetSelectedWeaponIndex(int index) { selectedWeaponIndex = index; }
     void SetSelectedLevelIndex(int index) { selectedLevelIndex = index; }
 
-    // Adds to a wallet entry (when the wallet has the key) and always saves.
+    // Adds to a wallet entry (when the wallet has the key), saturating at the 32-bit limits,
+    // and always saves.
     void IncreamentData(const std::string& key, int amount);
     // Takes from a wallet entry, never below 0; does not save.
     void DecreamentData(const std::string& key, int amount);

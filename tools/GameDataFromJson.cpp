@@ -254,6 +254,10 @@ private:
                     return Fail(path, "has the key \"" + key + "\" twice");
             }
         }
+        // The game reads a save without one of its three keys as damaged.
+        for (const auto& [key, value] : PlayerData(0, 0, 0).playerDataDic)
+            if (!wallet.ContainsKey(key))
+                return Fail(path, "has no \"" + key + "\"; every save holds \"balance\", \"brick\" and \"wins\"");
         out = std::move(wallet);
         return true;
     }

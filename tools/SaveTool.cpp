@@ -1,6 +1,7 @@
 // streetpaint-save: inspect, check and create save files outside the game.
 //   dump FILE          the whole decoded graph as JSON on stdout
-//   check FILE         whether FILE is a save the game can load, and why not (exit 0 or 1)
+//   check FILE         whether FILE is a save the game can load, and why not (exit 0 or 1); when
+//                      not, whether its last good copy FILE.bak is
 //   new [--force] FILE write the default graph to FILE (refuses to replace one without --force)
 //   write [--force] FILE [--from JSON]
 //                      write the JSON that `dump` prints (from stdin, or the file JSON) as a save
@@ -36,7 +37,8 @@ int Usage(FILE* to = stderr)
                      "       streetpaint-save write [--force] FILE [--from JSON_FILE]\n"
                      "\n"
                      "dump   prints the save's whole graph as JSON\n"
-                     "check  says whether the game can load FILE, and why not (exit 1)\n"
+                     "check  says whether the game can load FILE, and why not (exit 1); when it cannot,\n"
+                     "       checks the last good copy FILE.bak that the game would load instead\n"
                      "new    writes the default save\n"
                      "write  reads JSON as `dump` prints it, from standard input or JSON_FILE, and writes it\n"
                      "       as a save; JSON that does not fit the save's records is refused with the field\n"
@@ -46,6 +48,7 @@ int Usage(FILE* to = stderr)
 
 int Refuse(const std::string& file, const std::string& reason)
 {
+    std::fflush(stdout);  // keeps the lines in order when both streams go to one place
     std::fprintf(stderr, "%s: %s\n", file.c_str(), reason.c_str());
     return EXIT_BAD_FILE;
 }
@@ -63,7 +66,7 @@ int Dump(const std::string& file)
         return Refuse(file, read.error);
     nrbf::ReadResult stream = nrbf::Read(read.bytes);
     if (!stream.ok)
-        return Refuse(file, "damaged: " + stream.error);
+        return Refuse(file, (stream.unsupported ? "unsupported: " : "damaged: ") + stream.error);
     std::string json;
     std::string error;
     if (!GraphToJson(stream.graph, json, error))
@@ -72,21 +75,47 @@ int Dump(const std::string& file)
     return EXIT_OK;
 }
 
-int Check(const std::string& file)
+// Whether `file` holds a save the game can load, printed as "<file>: valid save ..." on
+// standard output or "<file>: damaged: ..." (or "not a save", "unsupported", a read error) on
+// standard error.
+bool CheckOne(const std::string& file, const char* which)
 {
     ReadFileResult read;
-    if (!Load(file, read))
-        return Refuse(file, read.error);
+    if (!Load(file, read)) {
+        Refuse(file, read.error);
+        return false;
+    }
     const DecodeResult decoded = DecodeGameData(read.bytes);
     switch (decoded.status) {
     case DecodeStatus::Ok: break;
-    case DecodeStatus::NotGameData: return Refuse(file, "not a save: " + decoded.error);
-    case DecodeStatus::Damaged: return Refuse(file, "damaged: " + decoded.error);
+    case DecodeStatus::NotGameData: Refuse(file, "not a save: " + decoded.error); return false;
+    case DecodeStatus::Damaged: Refuse(file, "damaged: " + decoded.error); return false;
+    case DecodeStatus::Unsupported: Refuse(file, "unsupported: " + decoded.error); return false;
     }
-    std::printf("%s: valid save (%zu bytes)\n", file.c_str(), read.bytes.size());
+    std::printf("%s: valid save (%zu bytes), read from %s\n", file.c_str(), read.bytes.size(), which);
     for (const std::string& note : decoded.notes)
         std::printf("%s: note: %s\n", file.c_str(), note.c_str());
-    return EXIT_OK;
+    return true;
+}
+
+// As the game starts: the save, or when it cannot be loaded, the last good copy beside it.
+// Exit 1 whenever the save itself cannot be loaded.
+int Check(const std::string& file)
+{
+    if (CheckOne(file, "the save"))
+        return EXIT_OK;
+    const std::string backup = file + ".bak";
+    std::error_code ec;
+    if (!std::filesystem::exists(backup, ec)) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: no last good copy; the game would start from the default save\n", backup.c_str());
+        return EXIT_BAD_FILE;
+    }
+    if (CheckOne(backup, "the last good copy"))
+        std::printf("%s: the game would set the save aside and load this copy\n", backup.c_str());
+    else
+        Refuse(backup, "the last good copy cannot be loaded either; the game would start from the default save");
+    return EXIT_BAD_FILE;
 }
 
 int New(const std::string& file, bool force)

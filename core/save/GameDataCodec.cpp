@@ -1,6 +1,8 @@
 #include "core/save/GameDataCodec.h"
 
+#include <algorithm>
 #include <array>
+#include <unordered_set>
 #include <utility>
 
 using nrbf::BinaryType;
@@ -23,9 +25,6 @@ constexpr const char* DICTIONARY_CLASS = "System.Collections.Generic.Dictionary`
 constexpr const char* COMPARER_CLASS = "System.Collections.Generic.GenericEqualityComparer`1[" STRING_ARG "]";
 constexpr const char* PAIR_CLASS = "System.Collections.Generic.KeyValuePair`2[" STRING_ARG "," INT32_ARG "]";
 constexpr const char* PAIR_ARRAY_CLASS = "System.Collections.Generic.KeyValuePair`2[" STRING_ARG "," INT32_ARG "][]";
-// Any build's string-to-int dictionary, whatever core library version it names.
-constexpr std::string_view DICTIONARY_PREFIX = "System.Collections.Generic.Dictionary`2[[System.String,";
-constexpr std::string_view DICTIONARY_VALUE_ARG = "],[System.Int32,";
 #undef INT32_ARG
 #undef STRING_ARG
 #undef CORE_LIBRARY
@@ -155,8 +154,119 @@ std::int32_t AddRecordArray(Graph& g, const char* className, const std::array<T,
     return g.AddArray(GameClass(className), std::move(elements));
 }
 
-// Walks a decoded graph into a GameData that starts as the default graph, so whatever the
-// file lacks keeps its default.
+// A member as the writer declares it.
+struct MemberSpec
+{
+    std::string_view name;
+    TypeInfo type;
+};
+
+using Layout = std::vector<MemberSpec>;
+
+const Layout& GameDataLayout()
+{
+    static const Layout layout = {
+        {"playerData", GameClass("PlayerData")},
+        {"characterData", GameClass("CharacterData[]")},
+        {"gunsData", GameClass("GunData[]")},
+        {"levels", GameClass("LevelData[]")},
+        {"gameSound", BOOLEAN},
+        {"removeAds", BOOLEAN},
+        {"gameInit", BOOLEAN},
+    };
+    return layout;
+}
+
+const Layout& PlayerDataLayout()
+{
+    static const Layout layout = {
+        {"selectedWeapon", INT32},
+        {"selectedCharacter", INT32},
+        {"playerDataDic", TypeInfo::SystemClass(DICTIONARY_CLASS)},
+    };
+    return layout;
+}
+
+// An empty wallet is written without its last member.
+const Layout& WalletLayout()
+{
+    static const Layout layout = {
+        {"Version", INT32},
+        {"Comparer", TypeInfo::SystemClass(COMPARER_CLASS)},
+        {"HashSize", INT32},
+        {"KeyValuePairs", TypeInfo::SystemClass(PAIR_ARRAY_CLASS)},
+    };
+    return layout;
+}
+
+const Layout& EmptyWalletLayout()
+{
+    static const Layout layout(WalletLayout().begin(), WalletLayout().end() - 1);
+    return layout;
+}
+
+const Layout& PairLayout()
+{
+    static const Layout layout = {{"key", TypeInfo::String()}, {"value", INT32}};
+    return layout;
+}
+
+const Layout& CharacterLayout()
+{
+    static const Layout layout = {
+        {"name", TypeInfo::String()}, {"cashPrice", INT32}, {"unlocked", BOOLEAN},
+        {"bought", BOOLEAN},          {"speed", SINGLE},    {"damage", SINGLE},
+        {"health", SINGLE},
+    };
+    return layout;
+}
+
+const Layout& GunLayout()
+{
+    static const Layout layout = {
+        {"name", TypeInfo::String()},
+        {"cashPrice", INT32},
+        {"bought", BOOLEAN},
+        {"damage", SINGLE},
+        {"clip", INT32},
+        {"fireRate", SINGLE},
+        {"selectedTexture", INT32},
+        {"textures", TypeInfo::PrimitiveArray(PrimitiveType::Int32)},
+    };
+    return layout;
+}
+
+const Layout& LevelLayout()
+{
+    static const Layout layout = {{"unlocked", BOOLEAN}, {"cleared", BOOLEAN}};
+    return layout;
+}
+
+const Layout& NoMembers()
+{
+    static const Layout layout;
+    return layout;
+}
+
+std::string TypeName(const TypeInfo& type)
+{
+    switch (type.binaryType) {
+    case BinaryType::Primitive: return nrbf::PrimitiveTypeName(type.primitive);
+    case BinaryType::String: return "String";
+    case BinaryType::Object: return "Object";
+    case BinaryType::SystemClass: return "'" + type.className + "'";
+    case BinaryType::Class: return "'" + type.className + "' of '" + type.libraryName + "'";
+    case BinaryType::ObjectArray: return "Object[]";
+    case BinaryType::StringArray: return "String[]";
+    case BinaryType::PrimitiveArray: return std::string(nrbf::PrimitiveTypeName(type.primitive)) + "[]";
+    }
+    return "unknown";
+}
+
+// Walks a decoded graph into a GameData that starts as the default graph. The graph must be
+// laid out as GameDataToGraph lays it out: the same classes, members and member types, each
+// object held by exactly one member or element. Only the record arrays may be shorter or
+// longer; what they lack keeps its default.
 class GraphReader
 {
 public:
@@ -166,13 +276,14 @@ public:
     {
         DecodeResult result;
         const Object* root = graph.Root();
-        if (!root || root->kind != ObjectKind::Class || root->className != "GameData" || root->IsSystemClass()) {
+        if (!root || root->kind != ObjectKind::Class || !IsSave(*root)) {
             result.status = DecodeStatus::NotGameData;
             result.error = "root object is " + Describe(root) + ", not a GameData";
             return result;
         }
+        reached.insert(root->id);
         GameData data;
-        if (!ReadGameData(*root, data)) {
+        if (!ReadGameData(*root, data) || !AllReached()) {
             result.error = error;
             return result;
         }
@@ -195,112 +306,151 @@ private:
         return "unknown";
     }
 
-    bool Fail(const std::string& message)
+    // A root named GameData, or one with a GameData's members under another name, is a save
+    // however damaged; anything else is some other stream.
+    static bool IsSave(const Object& root)
+    {
+        const Layout& layout = GameDataLayout();
+        return root.className == "GameData" ||
+               std::equal(root.members.begin(), root.members.end(), layout.begin(), layout.end(),
+                          [](const Member& m, const MemberSpec& spec) { return m.name == spec.name; });
+    }
+
+    bool Fail(std::uint32_t at, const std::string& message)
     {
         if (error.empty())
-            error = message;
+            error = "byte " + std::to_string(at) + ": " + message;
         return false;
     }
 
-    const Value* Find(const Object& o, std::string_view member, const std::string& path)
+    static std::uint32_t ElementOffset(const Object& array, std::size_t i)
     {
-        const Member* m = o.FindMember(member);
-        if (!m) {
-            Fail(path + " has no member '" + std::string(member) + "'");
-            return nullptr;
+        return i < array.elementOffsets.size() ? array.elementOffsets[i] : array.offset;
+    }
+
+    // The class, library, placement and members of `o` are the ones the writer gives them.
+    bool HasLayout(const Object& o, std::string_view className, bool system, bool inlined, const Layout& layout,
+                   const std::string& path)
+    {
+        if (o.kind != ObjectKind::Class)
+            return Fail(o.offset, path + " is " + Describe(&o) + ", not a '" + std::string(className) + "'");
+        if (o.valueType != inlined)
+            return Fail(o.offset, inlined ? path + " is written on its own; it belongs inside its owner"
+                                          : path + " is written inside another record; it belongs on its own");
+        if (o.className != className)
+            return Fail(o.nameOffset, path + " is " + Describe(&o) + ", not a '" + std::string(className) + "'");
+        const std::string_view library = system ? std::string_view() : GAME_LIBRARY_NAME;
+        if (o.libraryName != library)
+            return Fail(system || o.IsSystemClass() ? o.offset : o.libraryOffset,
+                        path + " names the library '" + o.libraryName + "', not '" + std::string(library) + "'");
+        for (std::size_t i = 0; i < layout.size(); ++i) {
+            const MemberSpec& spec = layout[i];
+            if (i == o.members.size())
+                return Fail(o.nameOffset, path + " has no member '" + std::string(spec.name) + "'");
+            const Member& m = o.members[i];
+            if (m.name != spec.name) {
+                const bool known =
+                    std::any_of(layout.begin(), layout.end(), [&](const MemberSpec& s) { return s.name == m.name; });
+                if (!o.FindMember(spec.name))
+                    return Fail(m.nameOffset, path + " has no member '" + std::string(spec.name) + "'" +
+                                                  (known ? "" : " (a member '" + m.name + "' stands in its place)"));
+                return Fail(m.nameOffset,
+                            path + " has the member '" + m.name + "' where '" + std::string(spec.name) + "' belongs");
+            }
+            if (m.type.binaryType != spec.type.binaryType)
+                return Fail(m.typeOffset, path + "." + m.name + " is declared as " + TypeName(m.type) + ", not " +
+                                              TypeName(spec.type));
+            if (m.type != spec.type)
+                return Fail(m.infoOffset, path + "." + m.name + " is declared as " + TypeName(m.type) + ", not " +
+                                              TypeName(spec.type));
         }
-        return &m->value;
-    }
-
-    bool Primitive(const Object& o, std::string_view member, const std::string& path, PrimitiveType type, Value& out)
-    {
-        const Value* v = Find(o, member, path);
-        if (!v)
-            return false;
-        if (!v->Is(type))
-            return Fail(path + "." + std::string(member) + " is not a " + nrbf::PrimitiveTypeName(type));
-        out = *v;
+        if (o.members.size() > layout.size())
+            return Fail(o.members[layout.size()].nameOffset,
+                        path + " has a member '" + o.members[layout.size()].name + "' that the save does not hold");
         return true;
     }
 
-    bool Bool(const Object& o, std::string_view member, const std::string& path, bool& out)
-    {
-        Value v;
-        if (!Primitive(o, member, path, PrimitiveType::Boolean, v))
-            return false;
-        out = v.AsBool();
-        return true;
-    }
-
-    bool Int(const Object& o, std::string_view member, const std::string& path, int& out)
-    {
-        Value v;
-        if (!Primitive(o, member, path, PrimitiveType::Int32, v))
-            return false;
-        out = v.AsInt32();
-        return true;
-    }
-
-    bool Float(const Object& o, std::string_view member, const std::string& path, float& out)
-    {
-        Value v;
-        if (!Primitive(o, member, path, PrimitiveType::Single, v))
-            return false;
-        out = v.AsSingle();
-        return true;
-    }
-
-    // The object a non-null reference points at; the reader has already checked it exists.
-    const Object* Target(const Value& v, const std::string& path)
+    // The object a reference leads to; each object belongs to one member or element only.
+    const Object* Follow(const Value& v, std::uint32_t at, const std::string& path)
     {
         if (v.IsNull()) {
-            Fail(path + " is null");
+            Fail(at, path + " is null");
             return nullptr;
         }
         const Object* target = v.IsObject() ? graph.Find(v.objectId) : nullptr;
-        if (!target)
-            Fail(path + " is not an object");
+        if (!target) {
+            Fail(at, path + " is not an object");
+            return nullptr;
+        }
+        if (!reached.insert(target->id).second) {
+            Fail(at,
+                 path + " refers to object id " + std::to_string(target->id) + ", which another entry already holds");
+            return nullptr;
+        }
         return target;
     }
 
-    bool Text(const Value& v, const std::string& path, std::string& out)
+    // Member values below are read once the owner's layout has been checked: the member
+    // exists and its declared type is the expected one.
+    const Member& MemberOf(const Object& o, std::string_view name) { return *o.FindMember(name); }
+
+    bool Bool(const Object& o, std::string_view member, bool& out)
     {
-        const Object* target = Target(v, path);
+        out = MemberOf(o, member).value.AsBool();
+        return true;
+    }
+
+    bool Int(const Object& o, std::string_view member, int& out)
+    {
+        out = MemberOf(o, member).value.AsInt32();
+        return true;
+    }
+
+    bool Float(const Object& o, std::string_view member, float& out)
+    {
+        out = MemberOf(o, member).value.AsSingle();
+        return true;
+    }
+
+    bool Text(const Value& v, std::uint32_t at, const std::string& path, std::string& out)
+    {
+        const Object* target = Follow(v, at, path);
         if (!target)
             return false;
         if (target->kind != ObjectKind::String)
-            return Fail(path + " is " + Describe(target) + ", not a string");
+            return Fail(target->offset, path + " is " + Describe(target) + ", not a string");
         out = target->text;
         return true;
     }
 
     bool Text(const Object& o, std::string_view member, const std::string& path, std::string& out)
     {
-        const Value* v = Find(o, member, path);
-        return v && Text(*v, path + "." + std::string(member), out);
+        const Member& m = MemberOf(o, member);
+        return Text(m.value, m.valueOffset, path + "." + std::string(member), out);
     }
 
-    const Object* Class(const Value& v, std::string_view className, const std::string& path)
+    const Object* Record(const Object& owner, std::string_view member, std::string_view className, const Layout& layout,
+                         const std::string& path)
     {
-        const Object* target = Target(v, path);
+        const Member& m = MemberOf(owner, member);
+        const Object* target = Follow(m.value, m.valueOffset, path);
+        return target && HasLayout(*target, className, false, false, layout, path) ? target : nullptr;
+    }
+
+    const Object* Array(const Object& owner, std::string_view member, const TypeInfo& elementType,
+                        const std::string& path)
+    {
+        const Member& m = MemberOf(owner, member);
+        const Object* target = Follow(m.value, m.valueOffset, path);
         if (!target)
             return nullptr;
-        if (target->kind != ObjectKind::Class || target->className != className) {
-            Fail(path + " is " + Describe(target) + ", not a '" + std::string(className) + "'");
+        if (target->kind != ObjectKind::Array) {
+            Fail(target->offset, path + " is " + Describe(target) + ", not an array");
             return nullptr;
         }
-        return target;
-    }
-
-    const Object* Array(const Object& o, std::string_view member, const std::string& path)
-    {
-        const Value* v = Find(o, member, path);
-        if (!v)
-            return nullptr;
-        const std::string memberPath = path + "." + std::string(member);
-        const Object* target = Target(*v, memberPath);
-        if (target && target->kind != ObjectKind::Array) {
-            Fail(memberPath + " is " + Describe(target) + ", not an array");
+        if (target->elementType != elementType) {
+            Fail(target->nameOffset,
+                 path + " is an array of " + TypeName(target->elementType) + ", not of " + TypeName(elementType));
             return nullptr;
         }
         return target;
@@ -316,24 +466,29 @@ private:
                             std::to_string(inFile - ours) + " beyond " + std::to_string(ours) + " are ignored");
     }
 
-    // Entries [0, min(file, N)) come from the file, the rest keep their defaults.
+    // Entries [0, min(file, N)) come from the file, the rest keep their defaults. Entries
+    // beyond N are held to the same layout, so an array that ran on into the next record
+    // is caught rather than cut.
     template <class T, std::size_t N, class ReadOne>
-    bool RecordArray(const Object& owner, std::string_view member, std::string_view className, std::array<T, N>& out,
-                     ReadOne readOne)
+    bool RecordArray(const Object& owner, std::string_view member, std::string_view className, const Layout& layout,
+                     std::array<T, N>& out, ReadOne readOne)
     {
         const std::string path = "GameData." + std::string(member);
-        const Object* array = Array(owner, member, "GameData");
+        const Object* array = Array(owner, member, GameClass(std::string(className)), path);
         if (!array)
             return false;
         NoteLength(path, array->elements.size(), N);
-        for (std::size_t i = 0; i < N && i < array->elements.size(); ++i) {
+        T beyond = out[N - 1];
+        for (std::size_t i = 0; i < array->elements.size(); ++i) {
             const std::string itemPath = path + "[" + std::to_string(i) + "]";
             if (array->elements[i].IsNull()) {
-                notes.push_back(itemPath + " is null; it keeps its default");
+                if (i < N)
+                    notes.push_back(itemPath + " is null; it keeps its default");
                 continue;
             }
-            const Object* record = Class(array->elements[i], className, itemPath);
-            if (!record || !(this->*readOne)(*record, itemPath, out[i]))
+            const Object* record = Follow(array->elements[i], ElementOffset(*array, i), itemPath);
+            if (!record || !HasLayout(*record, className, false, false, layout, itemPath) ||
+                !(this->*readOne)(*record, itemPath, i < N ? out[i] : beyond))
                 return false;
         }
         return true;
@@ -341,108 +496,125 @@ private:
 
     bool ReadCharacter(const Object& o, const std::string& path, CharacterData& c)
     {
-        return Text(o, "name", path, c.name) && Int(o, "cashPrice", path, c.cashPrice) &&
-               Bool(o, "unlocked", path, c.unlocked) && Bool(o, "bought", path, c.bought) &&
-               Float(o, "speed", path, c.speed) && Float(o, "damage", path, c.damage) &&
-               Float(o, "health", path, c.health);
+        return Text(o, "name", path, c.name) && Int(o, "cashPrice", c.cashPrice) && Bool(o, "unlocked", c.unlocked) &&
+               Bool(o, "bought", c.bought) && Float(o, "speed", c.speed) && Float(o, "damage", c.damage) &&
+               Float(o, "health", c.health);
     }
 
     bool ReadGun(const Object& o, const std::string& path, GunData& gun)
     {
-        if (!Text(o, "name", path, gun.name) || !Int(o, "cashPrice", path, gun.cashPrice) ||
-            !Bool(o, "bought", path, gun.bought) || !Float(o, "damage", path, gun.damage) ||
-            !Int(o, "clip", path, gun.clip) || !Float(o, "fireRate", path, gun.fireRate) ||
-            !Int(o, "selectedTexture", path, gun.selectedTexture))
-            return false;
-        const Object* skins = Array(o, "textures", path);
-        if (!skins)
+        if (!Text(o, "name", path, gun.name) || !Int(o, "cashPrice", gun.cashPrice) || !Bool(o, "bought", gun.bought) ||
+            !Float(o, "damage", gun.damage) || !Int(o, "clip", gun.clip) || !Float(o, "fireRate", gun.fireRate) ||
+            !Int(o, "selectedTexture", gun.selectedTexture))
             return false;
         const std::string skinsPath = path + ".textures";
+        const Object* skins = Array(o, "textures", INT32, skinsPath);
+        if (!skins)
+            return false;
         NoteLength(skinsPath, skins->elements.size(), gun.textures.size());
-        for (std::size_t i = 0; i < gun.textures.size() && i < skins->elements.size(); ++i) {
-            if (!skins->elements[i].Is(PrimitiveType::Int32))
-                return Fail(skinsPath + " is not an array of Int32");
+        for (std::size_t i = 0; i < gun.textures.size() && i < skins->elements.size(); ++i)
             gun.textures[i] = skins->elements[i].AsInt32();
-        }
         return true;
     }
 
-    bool ReadLevel(const Object& o, const std::string& path, LevelData& level)
+    bool ReadLevel(const Object& o, const std::string&, LevelData& level)
     {
-        return Bool(o, "unlocked", path, level.unlocked) && Bool(o, "cleared", path, level.cleared);
+        return Bool(o, "unlocked", level.unlocked) && Bool(o, "cleared", level.cleared);
     }
 
-    bool ReadWallet(const Value& v, StringIntDictionary& wallet)
+    // The dictionary's own members are what its serialisation writes for the pairs it holds;
+    // all three wallet keys must be there, since every save holds them and a default in
+    // place of one would silently reset it.
+    bool ReadWallet(const Object& player, StringIntDictionary& wallet)
     {
         const std::string path = "PlayerData.playerDataDic";
-        const Object* dictionary = Target(v, path);
+        const Member& walletMember = MemberOf(player, "playerDataDic");
+        const Object* dictionary = Follow(walletMember.value, walletMember.valueOffset, path);
         if (!dictionary)
             return false;
-        const std::string_view name = dictionary->className;
-        if (dictionary->kind != ObjectKind::Class || !name.starts_with(DICTIONARY_PREFIX) ||
-            name.find(DICTIONARY_VALUE_ARG) == std::string_view::npos)
-            return Fail(path + " is " + Describe(dictionary) + ", not a string-to-Int32 dictionary");
+        const bool empty = dictionary->kind == ObjectKind::Class && dictionary->members.size() == 3;
+        if (!HasLayout(*dictionary, DICTIONARY_CLASS, true, false, empty ? EmptyWalletLayout() : WalletLayout(), path))
+            return false;
+        const Member& comparerMember = MemberOf(*dictionary, "Comparer");
+        const Object* comparer = Follow(comparerMember.value, comparerMember.valueOffset, path + ".Comparer");
+        if (!comparer || !HasLayout(*comparer, COMPARER_CLASS, true, false, NoMembers(), path + ".Comparer"))
+            return false;
 
         const StringIntDictionary defaults = wallet;
         wallet = StringIntDictionary();
-        // A dictionary that never held an entry is written without its pairs.
-        const Member* pairsMember = dictionary->FindMember("KeyValuePairs");
-        const Object* pairs = nullptr;
-        if (pairsMember && !pairsMember->value.IsNull()) {
-            pairs = Target(pairsMember->value, path + ".KeyValuePairs");
+        std::size_t count = 0;
+        if (!empty) {
+            const Object* pairs =
+                Array(*dictionary, "KeyValuePairs", TypeInfo::SystemClass(PAIR_CLASS), path + ".KeyValuePairs");
             if (!pairs)
                 return false;
-            if (pairs->kind != ObjectKind::Array)
-                return Fail(path + ".KeyValuePairs is " + Describe(pairs) + ", not an array");
-        }
-        for (std::size_t i = 0; pairs && i < pairs->elements.size(); ++i) {
-            const std::string pairPath = path + "[" + std::to_string(i) + "]";
-            const Object* pair = Target(pairs->elements[i], pairPath);
-            if (!pair)
-                return false;
-            if (pair->kind != ObjectKind::Class)
-                return Fail(pairPath + " is " + Describe(pair) + ", not a key/value pair");
-            std::string key;
-            int value = 0;
-            if (!Text(*pair, "key", pairPath, key) || !Int(*pair, "value", pairPath, value))
-                return false;
-            if (!wallet.Add(key, value))
-                return Fail(path + " has the key '" + key + "' twice");
-        }
-        for (const auto& [key, value] : defaults) {
-            if (!wallet.ContainsKey(key)) {
-                notes.push_back(path + " has no '" + key + "'; it gets its default " + std::to_string(value));
-                wallet.Add(key, value);
+            if (pairs->elements.empty())
+                return Fail(pairs->offset, path + ".KeyValuePairs is empty; an empty wallet is written without it");
+            count = pairs->elements.size();
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::string pairPath = path + "[" + std::to_string(i) + "]";
+                const Object* pair = Follow(pairs->elements[i], ElementOffset(*pairs, i), pairPath);
+                if (!pair || !HasLayout(*pair, PAIR_CLASS, true, true, PairLayout(), pairPath))
+                    return false;
+                std::string key;
+                int value = 0;
+                if (!Text(*pair, "key", pairPath, key) || !Int(*pair, "value", value))
+                    return false;
+                if (!wallet.Add(key, value))
+                    return Fail(MemberOf(*pair, "key").valueOffset, path + " has the key '" + key + "' twice");
             }
         }
+        const Member& version = MemberOf(*dictionary, "Version");
+        if (version.value.AsInt32() != static_cast<std::int32_t>(count))
+            return Fail(version.valueOffset, path + ".Version is " + std::to_string(version.value.AsInt32()) +
+                                                 "; a wallet of " + std::to_string(count) + " pairs is written with " +
+                                                 std::to_string(count));
+        const Member& hashSize = MemberOf(*dictionary, "HashSize");
+        if (hashSize.value.AsInt32() != DictionaryHashSize(count))
+            return Fail(hashSize.valueOffset, path + ".HashSize is " + std::to_string(hashSize.value.AsInt32()) +
+                                                  "; a wallet of " + std::to_string(count) + " pairs is written with " +
+                                                  std::to_string(DictionaryHashSize(count)));
+        for (const auto& [key, value] : defaults)
+            if (!wallet.ContainsKey(key))
+                return Fail(walletMember.valueOffset, path + " has no '" + key + "'");
         return true;
     }
 
     bool ReadGameData(const Object& root, GameData& data)
     {
-        const Value* playerValue = Find(root, "playerData", "GameData");
-        if (!playerValue)
+        if (!HasLayout(root, "GameData", false, false, GameDataLayout(), "GameData"))
             return false;
-        const Object* player = Class(*playerValue, "PlayerData", "GameData.playerData");
+        const Object* player = Record(root, "playerData", "PlayerData", PlayerDataLayout(), "GameData.playerData");
         if (!player)
             return false;
         PlayerData& p = data.playerData;
-        const Value* wallet = Find(*player, "playerDataDic", "PlayerData");
-        if (!Int(*player, "selectedWeapon", "PlayerData", p.selectedWeapon) ||
-            !Int(*player, "selectedCharacter", "PlayerData", p.selectedCharacter) || !wallet ||
-            !ReadWallet(*wallet, p.playerDataDic))
+        if (!Int(*player, "selectedWeapon", p.selectedWeapon) ||
+            !Int(*player, "selectedCharacter", p.selectedCharacter) || !ReadWallet(*player, p.playerDataDic))
             return false;
 
-        return RecordArray(root, "characterData", "CharacterData", data.characterData, &GraphReader::ReadCharacter) &&
-               RecordArray(root, "gunsData", "GunData", data.gunsData, &GraphReader::ReadGun) &&
-               RecordArray(root, "levels", "LevelData", data.levels, &GraphReader::ReadLevel) &&
-               Bool(root, "gameSound", "GameData", data.gameSound) &&
-               Bool(root, "removeAds", "GameData", data.removeAds) && Bool(root, "gameInit", "GameData", data.gameInit);
+        return RecordArray(root, "characterData", "CharacterData", CharacterLayout(), data.characterData,
+                           &GraphReader::ReadCharacter) &&
+               RecordArray(root, "gunsData", "GunData", GunLayout(), data.gunsData, &GraphReader::ReadGun) &&
+               RecordArray(root, "levels", "LevelData", LevelLayout(), data.levels, &GraphReader::ReadLevel) &&
+               Bool(root, "gameSound", data.gameSound) && Bool(root, "removeAds", data.removeAds) &&
+               Bool(root, "gameInit", data.gameInit);
+    }
+
+    // Everything in the stream belongs to the graph: an object no entry holds is the trace of
+    // a reference that was bent to point elsewhere.
+    bool AllReached()
+    {
+        for (const Object& o : graph.Objects())
+            if (!reached.count(o.id))
+                return Fail(o.offset, "object id " + std::to_string(o.id) + " (" + Describe(&o) +
+                                          ") belongs to no entry of the save");
+        return true;
     }
 
     const Graph& graph;
     std::string error;
     std::vector<std::string> notes;
+    std::unordered_set<std::int32_t> reached;
 };
 
 }  // namespace
@@ -501,6 +673,7 @@ DecodeResult DecodeGameData(std::span<const std::uint8_t> bytes)
     nrbf::ReadResult read = nrbf::Read(bytes);
     if (!read.ok) {
         DecodeResult result;
+        result.status = read.unsupported ? DecodeStatus::Unsupported : DecodeStatus::Damaged;
         result.error = std::move(read.error);
         return result;
     }

@@ -21,7 +21,8 @@ enum class DecodeStatus
 {
     Ok,           // data holds the graph
     NotGameData,  // a well-formed stream whose root object is something else
-    Damaged,      // not a stream we can read, or a GameData with broken content
+    Damaged,      // not a well-formed stream, or a GameData laid out otherwise than we write it
+    Unsupported,  // a stream in a part of the format we never write (a rectangular array, say)
 };
 
 // What a load found: the graph, or whether the file is foreign or damaged and why.
@@ -39,9 +40,12 @@ struct DecodeResult
 nrbf::Graph GameDataToGraph(const GameData& data);
 std::vector<std::uint8_t> EncodeGameData(const GameData& data);
 
-// Arrays of another length than ours (a build with more or fewer characters, guns, levels or
-// skins) are taken as far as they go: missing or null entries keep the default graph's value,
-// entries beyond our fixed lengths are ignored, and a wallet without one of the keys
-// "balance", "brick", "wins" gets it with its default value. Each such repair adds a note.
+// The graph must hold exactly the classes, members, member types and dictionary members that
+// GameDataToGraph writes, each object held once; anything else is Damaged, with the byte
+// offset of the fault when the graph was read from a stream. Only arrays of another length
+// than ours (a build with more or fewer characters, guns, levels or skins) are taken as far
+// as they go: missing or null entries keep the default graph's value and entries beyond our
+// fixed lengths are ignored, each with a note. The wallet must hold "balance", "brick" and
+// "wins"; keys of its own are kept.
 DecodeResult GameDataFromGraph(const nrbf::Graph& graph);
 DecodeResult DecodeGameData(std::span<const std::uint8_t> bytes);

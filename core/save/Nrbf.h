@@ -96,12 +96,18 @@ struct Value
     std::int64_t AsInt64() const;  // any signed integer type, sign-extended
 };
 
-// A named member of a class object, as its class record declares it.
+// A named member of a class object, as its class record declares it. The offsets say where
+// the reader met each part in the stream (a reused layout points into the record that first
+// declared it); they stay 0 in graphs built in memory.
 struct Member
 {
     std::string name;
     TypeInfo type;
     Value value;
+    std::uint32_t nameOffset = 0;
+    std::uint32_t typeOffset = 0;  // the BinaryTypeEnumeration byte
+    std::uint32_t infoOffset = 0;  // its additional info (primitive type, class name); typeOffset when none
+    std::uint32_t valueOffset = 0;
 };
 
 enum class ObjectKind : std::uint8_t
@@ -123,6 +129,13 @@ struct Object
     std::vector<Member> members;  // Class, in declaration order
     TypeInfo elementType;         // Array
     std::vector<Value> elements;  // Array
+
+    // Where the reader met the object; 0 in graphs built in memory.
+    std::uint32_t offset = 0;                   // its record
+    std::uint32_t nameOffset = 0;               // Class: its class name, in its layout's record;
+                                                // Array: its element type
+    std::uint32_t libraryOffset = 0;            // Class: the name of its library, in the library's record
+    std::vector<std::uint32_t> elementOffsets;  // Array: each element's record (a null run's for all of its run)
 
     bool IsSystemClass() const { return kind == ObjectKind::Class && libraryName.empty(); }
     const Member* FindMember(std::string_view name) const;
@@ -159,6 +172,10 @@ private:
 struct ReadResult
 {
     bool ok = false;
+    // When not ok: the stream uses a part of the format this reader does not take (members
+    // without types, method calls, jagged or multi-dimensional arrays, Char or Decimal
+    // values); the stream may well be valid. Otherwise it is not a well-formed stream.
+    bool unsupported = false;
     Graph graph;
     std::string error;  // one line, with the byte offset where it applies
 };

@@ -59,6 +59,24 @@ std::size_t StringsCost(const TypeInfo& type)
     return type.className.size() + type.libraryName.size();
 }
 
+// Streams are capped at MAX_STREAM_BYTES, so every offset fits.
+std::uint32_t Offset(std::size_t at)
+{
+    return static_cast<std::uint32_t>(at);
+}
+
+const char* ArrayShapeName(std::uint8_t shape)
+{
+    switch (shape) {
+    case 1: return "jagged";
+    case 2: return "rectangular";
+    case 3: return "single-dimension with a lower bound";
+    case 4: return "jagged with a lower bound";
+    case 5: return "rectangular with a lower bound";
+    default: return nullptr;
+    }
+}
+
 // Reads one stream into a Graph, front to back, stopping at the first fault.
 class Reader
 {
@@ -68,15 +86,23 @@ public:
     ReadResult Run()
     {
         ReadResult result;
-        if (ReadStream())
+        if (ReadStream()) {
             result.ok = true;
-        else
+        } else {
             result.error = error;
+            result.unsupported = unsupported;
+        }
         result.graph = std::move(graph);
         return result;
     }
 
 private:
+    struct Library
+    {
+        std::string name;
+        std::uint32_t offset = 0;  // of the name
+    };
+
     // A stored class layout for ClassWithId records that reuse it.
     struct Layout
     {
@@ -84,6 +110,8 @@ private:
         std::string libraryName;
         std::vector<Member> members;  // values left null
         std::size_t cost = 0;         // bytes of names copied per reuse
+        std::uint32_t nameOffset = 0;
+        std::uint32_t libraryOffset = 0;
     };
 
     bool Fail(std::size_t at, const std::string& message)
@@ -91,6 +119,14 @@ private:
         if (error.empty())
             error = "byte " + std::to_string(at) + ": " + message;
         return false;
+    }
+
+    // A valid part of the format that this reader does not take.
+    bool Unsupported(std::size_t at, const std::string& message)
+    {
+        if (error.empty())
+            unsupported = true;
+        return Fail(at, message);
     }
 
     // A fault of the graph as a whole, found after the end record.
@@ -106,9 +142,9 @@ private:
         switch (static_cast<RecordType>(record)) {
         case RecordType::SystemClassWithMembers:
         case RecordType::ClassWithMembers:
-            return Fail(at, RecordName(record) + " records (members without types) are not supported");
+            return Unsupported(at, RecordName(record) + " records (members without types) are not supported");
         case RecordType::MethodCall:
-        case RecordType::MethodReturn: return Fail(at, RecordName(record) + " records are not supported");
+        case RecordType::MethodReturn: return Unsupported(at, RecordName(record) + " records are not supported");
         default: break;
         }
         if (record > static_cast<std::uint8_t>(RecordType::MethodReturn) ||
@@ -205,8 +241,11 @@ private:
         if (!U8(b, "a primitive type"))
             return false;
         type = static_cast<PrimitiveType>(b);
+        if (type == PrimitiveType::Char || type == PrimitiveType::Decimal)
+            return Unsupported(at, "unsupported primitive type " + std::to_string(b) + " (" + PrimitiveTypeName(type) +
+                                       ")");
         if (PrimitiveSize(type) == 0)
-            return Fail(at, "unsupported primitive type " + std::to_string(b));
+            return Fail(at, "unknown primitive type " + std::to_string(b));
         return true;
     }
 
@@ -222,12 +261,14 @@ private:
         return true;
     }
 
-    bool LibraryName(std::int32_t id, std::size_t at, std::string& name)
+    bool LibraryName(std::int32_t id, std::size_t at, std::string& name, std::uint32_t* nameOffset = nullptr)
     {
         auto it = libraries.find(id);
         if (it == libraries.end())
             return Fail(at, "unknown library id " + std::to_string(id));
-        name = it->second;
+        name = it->second.name;
+        if (nameOffset)
+            *nameOffset = it->second.offset;
         return true;
     }
 
@@ -236,11 +277,14 @@ private:
         const std::size_t at = pos;
         std::int32_t id = 0;
         std::string name;
-        if (!I32(id, "a library id") || !String(name, "a library name"))
+        if (!I32(id, "a library id"))
+            return false;
+        const std::uint32_t nameAt = Offset(pos);
+        if (!String(name, "a library name"))
             return false;
         if (id == 0)
             return Fail(at, "library id 0");
-        if (!libraries.emplace(id, std::move(name)).second)
+        if (!libraries.emplace(id, Library{std::move(name), nameAt}).second)
             return Fail(at, "library id " + std::to_string(id) + " defined twice");
         return true;
     }
@@ -350,7 +394,8 @@ private:
         }
     }
 
-    bool ReadElements(const TypeInfo& type, std::int32_t length, int depth, std::vector<Value>& elements)
+    bool ReadElements(const TypeInfo& type, std::int32_t length, int depth, std::vector<Value>& elements,
+                      std::vector<std::uint32_t>& offsets)
     {
         const std::size_t at = pos;
         if (!ChargeValues(static_cast<std::size_t>(length), at))
@@ -360,6 +405,7 @@ private:
             return Fail(pos, "stream is cut short inside an array of " + std::to_string(length) + " " +
                                  PrimitiveTypeName(type.primitive));
         elements.reserve(static_cast<std::size_t>(length));
+        offsets.reserve(static_cast<std::size_t>(length));
         while (elements.size() < static_cast<std::size_t>(length)) {
             const std::size_t elementAt = pos;
             std::uint32_t nullRun = 0;
@@ -368,6 +414,7 @@ private:
                 return false;
             if (nullRun == 0) {
                 elements.push_back(v);
+                offsets.push_back(Offset(elementAt));
                 continue;
             }
             const std::size_t left = static_cast<std::size_t>(length) - elements.size();
@@ -375,6 +422,7 @@ private:
                 return Fail(elementAt, "null run of " + std::to_string(nullRun) + " overruns the array (" +
                                            std::to_string(left) + " elements left)");
             elements.resize(elements.size() + nullRun);
+            offsets.resize(offsets.size() + nullRun, Offset(elementAt));
         }
         return true;
     }
@@ -383,16 +431,21 @@ private:
     {
         if (!ChargeValues(object.members.size(), pos))
             return false;
-        for (Member& m : object.members)
+        for (Member& m : object.members) {
+            m.valueOffset = Offset(pos);
             if (!ReadValue(m.type, depth + 1, m.value, nullptr))
                 return false;
+        }
         return true;
     }
 
     bool ReadClassWithTypes(bool system, std::size_t at, int depth, Object& object)
     {
         std::int32_t count = 0;
-        if (!I32(object.id, "an object id") || !String(object.className, "a class name") ||
+        if (!I32(object.id, "an object id"))
+            return false;
+        object.nameOffset = Offset(pos);
+        if (!String(object.className, "a class name") ||
             !Count(count, std::min(MAX_MEMBER_COUNT, data.size() - pos), "member count"))
             return false;
         std::vector<Member>& members = object.members;
@@ -400,26 +453,35 @@ private:
         std::unordered_set<std::string_view> names;
         for (Member& m : members) {
             const std::size_t nameAt = pos;
+            m.nameOffset = Offset(nameAt);
             if (!String(m.name, "a member name"))
                 return false;
             if (!names.insert(m.name).second)
                 return Fail(nameAt, "member '" + m.name + "' of " + object.className + " listed twice");
         }
         std::vector<BinaryType> kinds(members.size());
-        for (BinaryType& kind : kinds)
-            if (!ReadBinaryType(kind))
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            members[i].typeOffset = Offset(pos);
+            if (!ReadBinaryType(kinds[i]))
                 return false;
-        for (std::size_t i = 0; i < members.size(); ++i)
+        }
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            const bool hasInfo = kinds[i] == BinaryType::Primitive || kinds[i] == BinaryType::PrimitiveArray ||
+                                 kinds[i] == BinaryType::SystemClass || kinds[i] == BinaryType::Class;
+            members[i].infoOffset = hasInfo ? Offset(pos) : members[i].typeOffset;
             if (!ReadTypeInfo(kinds[i], members[i].type))
                 return false;
+        }
         if (!system) {
             const std::size_t libraryAt = pos;
             std::int32_t libraryId = 0;
-            if (!I32(libraryId, "a library id") || !LibraryName(libraryId, libraryAt, object.libraryName))
+            if (!I32(libraryId, "a library id") ||
+                !LibraryName(libraryId, libraryAt, object.libraryName, &object.libraryOffset))
                 return false;
         }
-        Layout layout{object.className, object.libraryName, members,
-                      object.className.size() + object.libraryName.size()};
+        Layout layout{object.className,  object.libraryName,
+                      members,           object.className.size() + object.libraryName.size(),
+                      object.nameOffset, object.libraryOffset};
         for (const Member& m : members)
             layout.cost += m.name.size() + StringsCost(m.type) + sizeof(Member);
         // Registered before the values are read: a struct among them may reuse this layout.
@@ -456,6 +518,8 @@ private:
             object.className = it->second.className;
             object.libraryName = it->second.libraryName;
             object.members = it->second.members;
+            object.nameOffset = it->second.nameOffset;
+            object.libraryOffset = it->second.libraryOffset;
             if (!ReadClassValues(object, depth))
                 return false;
             break;
@@ -472,7 +536,9 @@ private:
             std::int32_t length = 0;
             if (!I32(object.id, "an object id") || !Count(length, MAX_ARRAY_LENGTH, "array length"))
                 return false;
-            if (record == static_cast<std::uint8_t>(RecordType::ArraySinglePrimitive)) {
+            const bool primitive = record == static_cast<std::uint8_t>(RecordType::ArraySinglePrimitive);
+            object.nameOffset = Offset(primitive ? pos : at);
+            if (primitive) {
                 object.elementType.binaryType = BinaryType::Primitive;
                 if (!ReadPrimitiveType(object.elementType.primitive))
                     return false;
@@ -481,7 +547,7 @@ private:
                                          ? TypeInfo::Object()
                                          : TypeInfo::String();
             }
-            if (!ReadElements(object.elementType, length, depth, object.elements))
+            if (!ReadElements(object.elementType, length, depth, object.elements, object.elementOffsets))
                 return false;
             break;
         }
@@ -491,18 +557,27 @@ private:
             std::int32_t rank = 0;
             std::int32_t length = 0;
             BinaryType elementKind{};
-            if (!I32(object.id, "an object id") || !U8(shape, "an array shape"))
+            if (!I32(object.id, "an object id"))
                 return false;
-            if (shape != BINARY_ARRAY_SINGLE)
-                return Fail(at, "unsupported array shape " + std::to_string(shape) + " (only single-dimension arrays)");
+            const std::size_t shapeAt = pos;
+            if (!U8(shape, "an array shape"))
+                return false;
+            if (shape != BINARY_ARRAY_SINGLE) {
+                if (const char* name = ArrayShapeName(shape))
+                    return Unsupported(shapeAt, "unsupported array shape " + std::to_string(shape) + " (" + name +
+                                                    "; only single-dimension arrays)");
+                return Fail(shapeAt, "unknown array shape " + std::to_string(shape));
+            }
             const std::size_t rankAt = pos;
             if (!I32(rank, "an array rank"))
                 return false;
             if (rank != 1)
                 return Fail(rankAt, "single-dimension array of rank " + std::to_string(rank));
-            if (!Count(length, MAX_ARRAY_LENGTH, "array length") || !ReadBinaryType(elementKind) ||
-                !ReadTypeInfo(elementKind, object.elementType) ||
-                !ReadElements(object.elementType, length, depth, object.elements))
+            if (!Count(length, MAX_ARRAY_LENGTH, "array length"))
+                return false;
+            object.nameOffset = Offset(pos);
+            if (!ReadBinaryType(elementKind) || !ReadTypeInfo(elementKind, object.elementType) ||
+                !ReadElements(object.elementType, length, depth, object.elements, object.elementOffsets))
                 return false;
             break;
         }
@@ -510,6 +585,7 @@ private:
         }
         if (inlined && object.kind == ObjectKind::Class)
             object.valueType = true;
+        object.offset = Offset(at);
         id = object.id;
         return Store(std::move(object), at);
     }
@@ -586,7 +662,7 @@ private:
             !I32(minor, "the header"))
             return false;
         if (major != MAJOR_VERSION || minor != MINOR_VERSION)
-            return Fail(9, "unsupported format version " + std::to_string(major) + "." + std::to_string(minor));
+            return Fail(9, "unknown format version " + std::to_string(major) + "." + std::to_string(minor));
         if (graph.rootId == 0)
             return Fail(1, "header names no root object");
 
@@ -618,8 +694,9 @@ private:
     std::span<const std::uint8_t> data;
     std::size_t pos = 0;
     std::string error;
+    bool unsupported = false;
     Graph graph;
-    std::unordered_map<std::int32_t, std::string> libraries;
+    std::unordered_map<std::int32_t, Library> libraries;
     std::unordered_map<std::int32_t, Layout> layouts;
     std::size_t values = 0;
     std::size_t expanded = 0;

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <cstdio>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,7 +50,56 @@ private:
     int fd;
 };
 
+// Renames without ever replacing `to`; false with errno set (EEXIST when `to` is taken).
+bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: look first. Nothing else renames in the data folder.
+    struct stat info
+    {};
+    if (::lstat(to.c_str(), &info) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    if (errno != ENOENT)
+        return false;
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
 }  // namespace
+
+std::filesystem::path MoveAside(const std::filesystem::path& path, std::string& error)
+{
+    try {
+        for (int n = 1; n <= MAX_DAMAGED_COPIES; ++n) {
+            std::filesystem::path aside = path;
+            aside += ".damaged-" + std::to_string(n);
+            if (!RenameNoReplace(path, aside)) {
+                if (errno == EEXIST)
+                    continue;
+                error = Reason("cannot move aside", path, errno);
+                return {};
+            }
+            std::filesystem::path folder = path.parent_path();
+            if (folder.empty())
+                folder = ".";
+            FileHandle dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!dir.Valid() || ::fsync(dir.Get()) != 0)
+                // Renamed all the same; only a crash in the next moments could undo it.
+                error = Reason("cannot flush the folder", folder, errno);
+            return aside;
+        }
+        error = "cannot move aside " + Quoted(path) + ": " + std::to_string(MAX_DAMAGED_COPIES) +
+                " damaged copies are already kept";
+        return {};
+    } catch (const std::exception& e) {
+        error = std::string("cannot move aside ") + Quoted(path) + ": " + e.what();
+        return {};
+    }
+}
 
 ReadFileResult ReadFile(const std::filesystem::path& path, std::size_t maxBytes)
 {

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
+
+#include <unistd.h>
 
 #include "core/CoreTypes.h"
 #include "core/DataHandler.h"
@@ -9,6 +14,7 @@
 #include "core/RuntimeResources.h"
 #include "core/SaveLoadManager.h"
 #include "core/save/GameDataCodec.h"
+#include "core/save/SaveFileIO.h"
 #include "engine/core/Engine.h"
 #include "engine/core/HeadlessWorld.h"
 #include "engine/ui/Text.h"
@@ -23,6 +29,21 @@ std::vector<uint8_t> FileBytes(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+void PutBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::optional<GameData> Decoded(const std::string& path)
+{
+    DecodeResult r = DecodeGameData(FileBytes(path));
+    return r.Ok() ? std::move(r.data) : std::nullopt;
+}
+
+// The default save with the wallet's member name KeyValuePairs turned into KeyValuePairz.
+const std::string WALLET_NAME_DAMAGED = STREETPAINT_TEST_DATA "/robustness/save-wallet-name-damaged.bin";
 
 // A data folder of its own and a world with the progression types registered.
 class Progression : public testing::Test
@@ -41,7 +62,17 @@ protected:
 
     DataHandler& StartHandler(const std::string& name = "Data") { return world.Spawn<DataHandler>(name); }
 
+    // The app closed and opened again: the running handler goes, a new one comes alive.
+    DataHandler& Restart(DataHandler& running)
+    {
+        world.Destroy(running.Owner());
+        world.Step(1);
+        return StartHandler();
+    }
+
     std::string SaveFile() const { return dir.path + "/RaceGameData"; }
+    std::string BackupFile() const { return dir.path + "/RaceGameData.bak"; }
+    std::string DamagedFile(int n) const { return dir.path + "/RaceGameData.damaged-" + std::to_string(n); }
 
     TempDir dir;
     HeadlessWorld world;
@@ -173,6 +204,134 @@ TEST_F(Progression, DamagedOrMissingFilesKeepTheRecord)
     handler.Load();
     EXPECT_EQ(handler.data, live);
     EXPECT_TRUE(log.Mentions("the save file is damaged"));
+}
+
+TEST_F(Progression, IncreamentSaturatesAtTheLimits)
+{
+    DataHandler& handler = StartHandler();
+    struct Case
+    {
+        int start, add, expected;
+    };
+    const Case cases[] = {
+        {INT32_MAX - 10, 5, INT32_MAX - 5},
+        {INT32_MAX - 10, 50, INT32_MAX},
+        {INT32_MAX, INT32_MAX, INT32_MAX},
+        {INT32_MIN + 1, -5, INT32_MIN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << " + " << c.add);
+        handler.data.playerData.playerDataDic.Set("balance", c.start);
+        handler.IncreamentData("balance", c.add);
+        EXPECT_EQ(*handler.data.playerData.playerDataDic.Find("balance"), c.expected);
+        EXPECT_EQ(*SaveLoadManager::LoadData()->playerData.playerDataDic.Find("balance"), c.expected);
+    }
+}
+
+// A damaged save at start-up is kept under a name of its own and the last good copy, the file
+// the latest save replaced, is loaded in its place; each later damaged file gets a new name.
+TEST_F(Progression, StartWithADamagedSaveLoadsTheLastGoodCopy)
+{
+    DataHandler* handler = &StartHandler();
+    handler->IncreamentData("balance", 800);
+    const GameData rewarded = handler->data;
+    handler->data.levels[4].unlocked = true;
+    handler->Save();
+    ASSERT_EQ(Decoded(BackupFile()), rewarded) << "the save kept the file it replaced";
+
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> damaged;
+    };
+    std::vector<uint8_t> cut = FileBytes(SaveFile());
+    cut.resize(cut.size() / 2);
+    const Case cases[] = {
+        {"the wallet's member name", FileBytes(WALLET_NAME_DAMAGED)},
+        {"cut in half", cut},
+    };
+    for (int n = 1; n <= 2; ++n) {
+        const Case& c = cases[n - 1];
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.damaged.empty());
+        PutBytes(SaveFile(), c.damaged);
+        LogCapture log;
+        handler = &Restart(*handler);
+        EXPECT_EQ(handler->data, rewarded);
+        EXPECT_EQ(Decoded(SaveFile()), rewarded) << "the last good copy takes the save's place";
+        EXPECT_EQ(FileBytes(DamagedFile(n)), c.damaged);
+        EXPECT_FALSE(std::filesystem::exists(DamagedFile(n + 1)));
+        EXPECT_TRUE(log.Mentions("it is kept as 'RaceGameData.damaged-" + std::to_string(n) + "'")) << log.Dump();
+        EXPECT_TRUE(log.Mentions("the last good copy 'RaceGameData.bak' is loaded")) << log.Dump();
+        EXPECT_EQ(log.CountAt(LogLevel::Error), 0) << log.Dump();
+    }
+    EXPECT_EQ(FileBytes(DamagedFile(1)), cases[0].damaged) << "the second damaged file went beside the first";
+
+    // Without a good copy the progress starts from the defaults, and the damaged file is kept all the same.
+    std::filesystem::remove(BackupFile());
+    PutBytes(SaveFile(), cases[0].damaged);
+    handler = &Restart(*handler);
+    EXPECT_EQ(handler->data, GameData());
+    EXPECT_EQ(FileBytes(DamagedFile(3)), cases[0].damaged);
+    EXPECT_EQ(Decoded(SaveFile()), GameData());
+}
+
+// A save file that cannot even be opened is never replaced by the next save: it is moved aside
+// first, and when that is impossible too nothing is written.
+TEST_F(Progression, ASaveNeverReplacesAFileItCouldNotRead)
+{
+    DataHandler& handler = StartHandler();
+    handler.IncreamentData("balance", 100);  // the default file becomes the last good copy
+    const std::vector<uint8_t> good = FileBytes(SaveFile());
+    struct Case
+    {
+        const char* what;
+        bool asRoot;  // root reads any file whatever its mode
+        std::function<void()> block;
+    };
+    const Case cases[] = {
+        {"a folder in its place", true,
+         [&] {
+             std::filesystem::remove(SaveFile());
+             std::filesystem::create_directory(SaveFile());
+             PutBytes(SaveFile() + "/inside", good);
+         }},
+        {"no permission to read", false,
+         [&] { std::filesystem::permissions(SaveFile(), std::filesystem::perms::none); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (::geteuid() == 0 && !c.asRoot)
+            continue;
+        c.block();
+        ++n;
+        handler.IncreamentData("balance", 1);
+        std::filesystem::permissions(DamagedFile(n), std::filesystem::perms::owner_all);
+        EXPECT_TRUE(std::filesystem::exists(DamagedFile(n)));
+        EXPECT_EQ(Decoded(SaveFile()), handler.data);
+    }
+    EXPECT_EQ(FileBytes(DamagedFile(1) + "/inside"), good);
+
+    // Every name for a damaged copy taken: the unreadable file stays, and so does the last good copy.
+    for (int i = n + 1; i <= MAX_DAMAGED_COPIES; ++i)
+        PutBytes(DamagedFile(i), {});
+    cases[0].block();
+    const std::vector<uint8_t> backup = FileBytes(BackupFile());
+    LogCapture log;
+    handler.IncreamentData("balance", 1);
+    EXPECT_TRUE(std::filesystem::is_directory(SaveFile()));
+    EXPECT_EQ(FileBytes(SaveFile() + "/inside"), good);
+    EXPECT_EQ(FileBytes(BackupFile()), backup);
+    EXPECT_TRUE(log.Mentions("nor moved aside")) << log.Dump();
+    EXPECT_GE(log.CountAt(LogLevel::Error), 1);
+
+    // So too at start-up: the last good copy is loaded, and the file in the way stays untouched.
+    const std::optional<GameData> lastGood = Decoded(BackupFile());
+    ASSERT_EQ(lastGood, GameData());
+    DataHandler& restarted = Restart(handler);
+    EXPECT_EQ(restarted.data, *lastGood);
+    EXPECT_EQ(FileBytes(SaveFile() + "/inside"), good);
 }
 
 TEST_F(Progression, LevelTable)

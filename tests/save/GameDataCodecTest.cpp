@@ -84,6 +84,25 @@ Object& Target(Graph& g, Object& o, std::string_view member)
     return *g.Find(MemberOf(o, member).value.objectId);
 }
 
+// A copy of object `id` and of everything it holds, under new ids: a record as another build
+// would write it, not a second reference to the first one.
+std::int32_t Clone(Graph& g, std::int32_t id)
+{
+    Object copy = *g.Find(id);
+    for (Member& m : copy.members)
+        if (m.value.IsObject())
+            m.value = Value::Ref(Clone(g, m.value.objectId));
+    for (Value& v : copy.elements)
+        if (v.IsObject())
+            v = Value::Ref(Clone(g, v.objectId));
+    switch (copy.kind) {
+    case nrbf::ObjectKind::String: return g.AddString(copy.text);
+    case nrbf::ObjectKind::Array: return g.AddArray(copy.elementType, copy.elements);
+    case nrbf::ObjectKind::Class: return g.AddClass(copy.className, copy.libraryName, copy.members, copy.valueType);
+    }
+    return 0;
+}
+
 // The graph of `data`, changed by `edit`, as file bytes.
 std::vector<std::uint8_t> EditedFile(const GameData& data, const std::function<void(Graph&, Object& root)>& edit)
 {
@@ -284,7 +303,7 @@ TEST(GameDataDecode, RefusesDamagedFilesWithAReason)
                         m.type = nrbf::TypeInfo::Primitive(nrbf::PrimitiveType::Int32);
                         m.value = Value::Int32(1);
                     }),
-         DecodeStatus::Damaged, "GameData.gameSound is not a Boolean"},
+         DecodeStatus::Damaged, "GameData.gameSound is declared as Int32, not Boolean"},
         {"no levels member",
          EditedFile(GameData(), [](Graph&, Object& root) { std::erase_if(root.members, [](const Member& m) { return m.name == "levels"; }); }),
          DecodeStatus::Damaged, "GameData has no member 'levels'"},
@@ -306,7 +325,7 @@ TEST(GameDataDecode, RefusesDamagedFilesWithAReason)
                     [](Graph& g, Object& root) {
                         Object& wallet = Target(g, Target(g, root, "playerData"), "playerDataDic");
                         Object& pairs = Target(g, wallet, "KeyValuePairs");
-                        pairs.elements[2] = pairs.elements[1];
+                        Target(g, *g.Find(pairs.elements[2].objectId), "key").text = "brick";
                     }),
          DecodeStatus::Damaged, "PlayerData.playerDataDic has the key 'brick' twice"},
     };
@@ -320,13 +339,106 @@ TEST(GameDataDecode, RefusesDamagedFilesWithAReason)
     }
 }
 
-TEST(GameDataDecode, NeverAcceptsACutOrCrashesOnAFlippedByte)
+// One damaged byte of a default save that still leaves a well-formed stream: each is refused,
+// at the byte where the fault shows, instead of loading with defaults in place of the player's.
+TEST(GameDataDecode, RefusesSingleDamagesAtTheirOffset)
+{
+    const std::vector<std::uint8_t> file = DefaultFile();
+    auto find = [&](const StreamBytes& needle) -> std::size_t {
+        auto at = std::search(file.begin(), file.end(), needle.bytes.begin(), needle.bytes.end());
+        EXPECT_NE(at, file.end());
+        return static_cast<std::size_t>(at - file.begin());
+    };
+    const std::size_t library = find(StreamBytes().Str(LIBRARY));
+    const std::size_t wallet = find(StreamBytes().U8(SYSTEM_CLASS).I32(7).Str(DICTIONARY));
+    const std::size_t walletName = wallet + 5;
+    const std::size_t walletPrefix = StreamBytes().Str(DICTIONARY).bytes.size() - DICTIONARY.size();
+    const std::size_t walletValues = find(StreamBytes().I32(3).U8(REFERENCE).I32(29).I32(3).U8(REFERENCE).I32(30));
+    const std::size_t pairsName = find(StreamBytes().Str("KeyValuePairs"));
+    const std::size_t hashName = find(StreamBytes().Str("HashSize"));
+    const std::size_t versionName = find(StreamBytes().Str("Version"));
+    const std::size_t levelName = find(StreamBytes().Str("LevelData").I32(2).Str("unlocked"));
+    const std::size_t characterKinds = find(StreamBytes().U8(T_STRING).U8(T_PRIMITIVE).U8(T_PRIMITIVE).U8(T_PRIMITIVE)
+                                                .U8(T_PRIMITIVE).U8(T_PRIMITIVE).U8(T_PRIMITIVE).U8(P_INT32));
+    const std::size_t characterTypes = characterKinds + 7;
+    const std::size_t characters = find(StreamBytes().U8(BINARY_ARRAY).I32(4).U8(0).I32(1).I32(6));
+    const std::size_t guns = find(StreamBytes().U8(BINARY_ARRAY).I32(5).U8(0).I32(1).I32(5));
+    const std::size_t levels = find(StreamBytes().U8(BINARY_ARRAY).I32(6).U8(0).I32(1).I32(10));
+    const std::size_t secondCharacter = find(StreamBytes().U8(REFERENCE).I32(8).U8(REFERENCE).I32(9)) + 5;
+
+    struct Case
+    {
+        const char* what;
+        std::size_t at;          // the damaged byte
+        std::uint8_t value;      // what it became
+        std::size_t reported;    // where the fault is reported
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"the wallet's member KeyValuePairz", pairsName + 13, 'z', pairsName,
+         "PlayerData.playerDataDic has no member 'KeyValuePairs' (a member 'KeyValuePairz' stands in its place)"},
+        {"the wallet's member HashSizf", hashName + 8, 'f', hashName, "has no member 'HashSize'"},
+        {"the wallet's member Wersion", versionName + 1, 'W', versionName, "has no member 'Version'"},
+        {"the wallet's Version", walletValues, 4, walletValues,
+         "PlayerData.playerDataDic.Version is 4; a wallet of 3 pairs is written with 3"},
+        {"the wallet's HashSize", walletValues + 9, 7, walletValues + 9,
+         "PlayerData.playerDataDic.HashSize is 7; a wallet of 3 pairs is written with 3"},
+        {"the wallet's class name", walletName + walletPrefix + DICTIONARY.find("Version=4") + 8, '5', walletName,
+         "PlayerData.playerDataDic is a 'System.Collections.Generic.Dictionary`2[[System.String, mscorlib, Version=5"},
+        {"a class name", levelName + 9, 'b', levelName, "GameData.levels[0] is a 'LevelDatb', not a 'LevelData'"},
+        {"the library name", library + LIBRARY.size(), 'm', library, "GameData names the library 'Assembly-CSharp"},
+        {"a member's primitive type", characterTypes, 15, characterTypes,
+         "GameData.characterData[0].cashPrice is declared as UInt32, not Int32"},
+        {"a member's kind", characterKinds, T_STRING + 1, characterKinds,
+         "GameData.characterData[0].name is declared as Object, not String"},
+        {"the character array swallows the gun array", characters + 10, 7, guns,
+         "GameData.characterData[6] is an array, not a 'CharacterData'"},
+        {"the level array swallows the wallet", levels + 10, 11, wallet,
+         "PlayerData.playerDataDic is written inside another record"},
+        {"a reference bent to another character", secondCharacter + 1, 8, secondCharacter,
+         "GameData.characterData[1] refers to object id 8, which another entry already holds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> bytes = file;
+        ASSERT_LT(c.at, bytes.size());
+        bytes[c.at] = c.value;
+        ASSERT_TRUE(nrbf::Read(bytes).ok) << "the damage should leave a well-formed stream";
+        const DecodeResult r = DecodeGameData(bytes);
+        EXPECT_EQ(r.status, DecodeStatus::Damaged) << r.error;
+        EXPECT_EQ(r.error.rfind("byte " + std::to_string(c.reported) + ": ", 0), 0u) << r.error;
+        EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error;
+    }
+}
+
+TEST(GameDataDecode, NeverAcceptsACutOrAFlippedLayoutByte)
 {
     const std::vector<std::uint8_t> file = DefaultFile();
     for (std::size_t length = 0; length < file.size(); ++length) {
         const DecodeResult r = DecodeGameData(std::span(file.data(), length));
         ASSERT_EQ(r.status, DecodeStatus::Damaged) << "cut at " << length;
         ASSERT_FALSE(r.error.empty());
+    }
+    // The bytes a flip may change and still leave a save: values (numbers, flags, texts) and
+    // the ids that only label objects. Anything else is the layout, and must be refused.
+    const nrbf::ReadResult read = nrbf::Read(file);
+    ASSERT_TRUE(read.ok) << read.error;
+    std::vector<bool> free(file.size());
+    auto mark = [&](std::size_t from, std::size_t count) {
+        for (std::size_t i = from; i < from + count && i < free.size(); ++i)
+            free[i] = true;
+    };
+    mark(5, 4);  // the header's id
+    for (const Object& o : read.graph.Objects()) {
+        mark(o.offset + 1, 4);
+        for (const Member& m : o.members)
+            if (m.type.binaryType == nrbf::BinaryType::Primitive)
+                mark(m.valueOffset, m.type.primitive == nrbf::PrimitiveType::Boolean ? 1 : 4);
+        if (o.kind == nrbf::ObjectKind::String)
+            mark(o.offset + 5 + StreamBytes().Str(o.text).bytes.size() - o.text.size(), o.text.size());
+        if (o.kind == nrbf::ObjectKind::Array && o.elementType.binaryType == nrbf::BinaryType::Primitive)
+            for (std::uint32_t element : o.elementOffsets)
+                mark(element, 4);
     }
     for (std::size_t at = 0; at < file.size(); ++at) {
         for (std::uint8_t mask : {0x01, 0xFF}) {
@@ -336,6 +448,7 @@ TEST(GameDataDecode, NeverAcceptsACutOrCrashesOnAFlippedByte)
             // A flip inside a value may still be a valid save; then it must save back as itself
             // (compared as bytes: a flipped float may be a NaN).
             if (r.Ok()) {
+                ASSERT_TRUE(free[at]) << "a flip of layout byte " << at << " passes as a save";
                 const std::vector<std::uint8_t> saved = EncodeGameData(*r.data);
                 const DecodeResult again = DecodeGameData(saved);
                 ASSERT_TRUE(again.Ok()) << "flip at " << at << ": " << again.error;
@@ -368,7 +481,7 @@ TEST(GameDataDecode, TakesArraysOfOtherLengthsAsFarAsTheyGo)
             const Value first = array.elements[0];
             array.elements.resize(std::min(array.elements.size(), c.length));
             while (array.elements.size() < c.length)
-                array.elements.push_back(first);
+                array.elements.push_back(first.IsObject() ? Value::Ref(Clone(g, first.objectId)) : first);
         });
         GameData expected = progressed;
         for (std::size_t i = c.length; i < GameData::CHARACTER_COUNT && name == "characterData"; ++i)
@@ -396,21 +509,28 @@ TEST(GameDataDecode, TakesArraysOfOtherLengthsAsFarAsTheyGo)
     EXPECT_EQ(*withNull.data, expected);
 }
 
-TEST(GameDataDecode, KeepsTheWalletInFileOrderAndAddsMissingKeys)
+TEST(GameDataDecode, KeepsTheWalletInFileOrderButNeverFillsInAMissingKey)
 {
     GameData data;
     data.playerData.playerDataDic.Set("balance", 42);
     data.playerData.playerDataDic.Add("Coin", 5);
     const std::vector<std::uint8_t> file = EditedFile(data, [](Graph& g, Object& root) {
         Object& pairs = Target(g, Target(g, Target(g, root, "playerData"), "playerDataDic"), "KeyValuePairs");
-        pairs.elements.erase(pairs.elements.begin() + 1);   // no "brick"
         std::reverse(pairs.elements.begin(), pairs.elements.end());
     });
     const DecodeResult r = DecodeGameData(file);
     ASSERT_TRUE(r.Ok()) << r.error;
-    const std::vector<StringIntDictionary::Entry> wallet = {{"Coin", 5}, {"wins", 0}, {"balance", 42}, {"brick", 0}};
+    const std::vector<StringIntDictionary::Entry> wallet = {{"Coin", 5}, {"wins", 0}, {"brick", 0}, {"balance", 42}};
     EXPECT_EQ(r.data->playerData.playerDataDic.Entries(), wallet);
-    ASSERT_EQ(r.notes.size(), 1u);
-    EXPECT_NE(r.notes[0].find("'brick'"), std::string::npos) << r.notes[0];
+    EXPECT_TRUE(r.notes.empty());
+
+    // Every save holds the three keys: a default in place of one would reset it unseen.
+    GameData noBrick;
+    noBrick.playerData.playerDataDic = StringIntDictionary();
+    noBrick.playerData.playerDataDic.Add("balance", 9000);
+    noBrick.playerData.playerDataDic.Add("wins", 3);
+    const DecodeResult missing = DecodeGameData(EncodeGameData(noBrick));
+    EXPECT_EQ(missing.status, DecodeStatus::Damaged);
+    EXPECT_NE(missing.error.find("PlayerData.playerDataDic has no 'brick'"), std::string::npos) << missing.error;
 }
 // clang-format on

@@ -195,7 +195,7 @@ TEST(NrbfRead, RefusesBadStreamsWithAReason)
     const Case cases[] = {
         {"empty", {}, "cut short inside the header"},
         {"no header", {CLASS_WITH_TYPES, 1, 0, 0, 0}, "does not start with a serialization header"},
-        {"version 2.0", changed(9, 2), "unsupported format version 2.0"},
+        {"version 2.0", changed(9, 2), "unknown format version 2.0"},
         {"root id 0", StreamBytes().U8(0).I32(0).I32(-1).I32(1).I32(0).End().bytes, "names no root object"},
         {"missing end", SmallStreamUpTo(3, 1).bytes, "ends without the end record"},
         {"bytes after the end", SmallStreamUpTo(3, 1).End().U8(0).bytes, "1 bytes after the end record"},
@@ -254,6 +254,40 @@ TEST(NrbfRead, RefusesBadStreamsWithAReason)
         EXPECT_EQ(r.error.find('\n'), std::string::npos);
     }
     EXPECT_TRUE(Read(nestedArrays(32)).ok);
+}
+
+// A valid part of the format that the reader does not take is told apart from damage.
+TEST(NrbfRead, TellsUnsupportedPartsFromDamage)
+{
+    auto binaryArray = [](std::uint8_t shape) {
+        return StreamBytes().Header().U8(BINARY_ARRAY).I32(1).U8(shape).I32(2).I32(2).I32(2).U8(T_PRIMITIVE).U8(P_INT32).End().bytes;
+    };
+    auto member = [](std::uint8_t primitive) {
+        return StreamBytes().Header().U8(SYSTEM_CLASS_WITH_TYPES).I32(1).Str("C").I32(1).Str("m").U8(T_PRIMITIVE).U8(primitive).End().bytes;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        bool unsupported;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"rectangular array", binaryArray(2), true, "byte 22: unsupported array shape 2 (rectangular"},
+        {"jagged array", binaryArray(1), true, "unsupported array shape 1 (jagged"},
+        {"members without types", StreamBytes().Header().U8(2).I32(1).Str("C").I32(0).End().bytes, true, "not supported"},
+        {"a Char member", member(3), true, "unsupported primitive type 3 (Char)"},
+        {"an array shape the format lacks", binaryArray(9), false, "byte 22: unknown array shape 9"},
+        {"a primitive type the format lacks", member(4), false, "unknown primitive type 4"},
+        {"cut short", SmallStreamUpTo(3, 1).bytes, false, "ends without the end record"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ReadResult r = Read(c.bytes);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.unsupported, c.unsupported);
+        EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error;
+    }
 }
 
 TEST(NrbfWrite, RefusesGraphsItCannotWriteWithoutHanging)

@@ -128,6 +128,11 @@ TEST_F(SaveTool, WriteRefusesWhatDoesNotFitTheRecordsAndNamesTheField)
              pairs.push_back(pairs[0]);
          },
          "GameData.playerData.playerDataDic has the key \"balance\" twice"},
+        {"wallet without a key",
+         [&](ordered_json& r) {
+             members(members(members(r)["playerData"])["playerDataDic"])["KeyValuePairs"]["items"].erase(1);
+         },
+         "GameData.playerData.playerDataDic has no \"brick\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -157,4 +162,46 @@ TEST_F(SaveTool, WriteLeavesAnExistingFileAloneWithoutForce)
     const CommandResult forced = RunTool("write --force " + target, dumpFile);
     EXPECT_EQ(forced.exitCode, 0) << forced.output;
     EXPECT_EQ(FileText(target), FileText(original));
+}
+
+// `check` tells which file it read: the save, or the last good copy the game would load in its
+// place; a well-formed stream in a part of the format that saves never use is "unsupported".
+TEST_F(SaveTool, CheckNamesTheFileItReadAndTellsUnsupportedFromDamaged)
+{
+    const std::string data = STREETPAINT_TEST_DATA "/robustness/";
+    const std::string save = dir.path + "/RaceGameData";
+    const std::string backup = save + ".bak";
+    std::filesystem::copy_file(data + "save-wallet-name-damaged.bin", save);
+
+    const CommandResult alone = RunTool("check " + save);
+    EXPECT_EQ(alone.exitCode, 1);
+    EXPECT_NE(alone.output.find(save + ": damaged: byte 1055: PlayerData.playerDataDic has no member 'KeyValuePairs'"),
+              std::string::npos)
+        << alone.output;
+    EXPECT_NE(alone.output.find(backup + ": no last good copy"), std::string::npos) << alone.output;
+    EXPECT_EQ(alone.output.find("valid save"), std::string::npos) << alone.output;
+
+    std::filesystem::copy_file(original, backup);
+    const CommandResult fallback = RunTool("check " + save);
+    EXPECT_EQ(fallback.exitCode, 1) << "the save itself still cannot be loaded";
+    EXPECT_NE(fallback.output.find(save + ": damaged: byte 1055"), std::string::npos) << fallback.output;
+    EXPECT_NE(fallback.output.find(backup + ": valid save (" + std::to_string(FileText(original).size()) +
+                                   " bytes), read from the last good copy"),
+              std::string::npos)
+        << fallback.output;
+
+    const CommandResult good = RunTool("check " + original);
+    EXPECT_EQ(good.exitCode, 0) << good.output;
+    EXPECT_NE(good.output.find(original + ": valid save"), std::string::npos) << good.output;
+    EXPECT_NE(good.output.find("read from the save"), std::string::npos) << good.output;
+
+    for (const char* command : {"check ", "dump "}) {
+        SCOPED_TRACE(command);
+        const CommandResult rectangular = RunTool(command + data + "save-rectangular-array.bin");
+        EXPECT_EQ(rectangular.exitCode, 1);
+        EXPECT_NE(rectangular.output.find("unsupported: byte 22: unsupported array shape 2 (rectangular"),
+                  std::string::npos)
+            << rectangular.output;
+        EXPECT_EQ(rectangular.output.find("damaged"), std::string::npos) << rectangular.output;
+    }
 }
