@@ -72,7 +72,7 @@ struct Scan
         return false;
     }
 };
-} // namespace
+}  // namespace
 
 bool SkipKnownFault(std::string_view text)
 {

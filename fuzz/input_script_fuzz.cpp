@@ -23,7 +23,7 @@ public:
     }
     int errors = 0;
 };
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -43,7 +43,7 @@ void Prepare()
     InputBindings::LoadDefaults();
     InputBindings::LoadFile(std::string(STREETPAINT_FUZZ_ASSETS) + "/input.json");
 }
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
