@@ -435,6 +435,16 @@ void PhysicsStep(benchmark::State& state)
     state.counters["awake"] = awake;
 }
 
+// The floor under PhysicsStep: the level's statics with nothing that moves.
+void PhysicsStepIdle(benchmark::State& state)
+{
+    BenchLevel& s = Level(CountsOf(state));
+    Physics& physics = Physics::Of(s.world);
+    for (auto _ : state)
+        physics.FixedStep(STEP);
+    state.counters["synced"] = physics.SyncedLastStep();
+}
+
 // 1x, 10x and 100x of one count, the others at their defaults.
 void Scaled(benchmark::internal::Benchmark* b, bool bullets)
 {
@@ -498,6 +508,11 @@ int main(int argc, char** argv)
     pair("PathPlan", OursPath, RawPath);
     Scaled(benchmark::RegisterBenchmark("BusyFrame", BusyFrameUs)->Unit(benchmark::kMicrosecond), true);
     Scaled(benchmark::RegisterBenchmark("PhysicsStep", PhysicsStep)->Unit(benchmark::kMicrosecond), false);
+    benchmark::internal::Benchmark* idle =
+        benchmark::RegisterBenchmark("PhysicsStepIdle", PhysicsStepIdle)->Unit(benchmark::kMicrosecond);
+    idle->ArgNames({"statics", "characters", "bodies", "bullets"});
+    for (int k : {1, 10, 100})
+        idle->Args({DEFAULTS.statics * k, 0, 0, 0});
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
