@@ -412,8 +412,7 @@ void Physics::DropOwnObject(Collider& c)
         statics.pop_back();
         c.staticIndex = -1;
     }
-    if (c.isTrigger)
-        std::erase(triggers, &c);
+    std::erase(triggers, &c);  // whatever isTrigger says now
 }
 
 void Physics::PlacementChanged(GameObject& object)
@@ -558,7 +557,7 @@ void Physics::AddBody(Rigidbody& b)
             continue;
         }
         if (c->object) {
-            // A trigger stays on its own object (above); a solid one becomes the body's.
+            // A solid collider leaves its own object for a place in the body's shape.
             DropOwnObject(*c);
         } else if (c->body && c->body != &b) {
             c->body->Detach(*c);  // it rode on a body further up until now
