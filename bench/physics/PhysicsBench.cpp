@@ -7,7 +7,7 @@
 //
 // The step and the busy frame are registered for 1x, 10x and 100x of each count (the
 // others at their defaults), named e.g. PhysicsStep/statics:3000/characters:40/bodies:20
-// /bullets:200; pick some with --benchmark_filter. The query pairs (ours / raw) and the
+// /bullets:200; PhysicsStepIdle steps the statics alone. Pick some with --benchmark_filter. The query pairs (ours / raw) and the
 // path plans run on the default level. Heap allocations (operator new and malloc alike)
 // are reported per step and per frame.
 
