@@ -7,11 +7,12 @@
 #include <new>
 
 // glibc's own allocator entry points: the replacements below count, then forward to them.
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* p, size_t size);
-void* __libc_memalign(size_t alignment, size_t size);
+extern "C"
+{
+    void* __libc_malloc(size_t size);
+    void* __libc_calloc(size_t count, size_t size);
+    void* __libc_realloc(void* p, size_t size);
+    void* __libc_memalign(size_t alignment, size_t size);
 }
 
 namespace
@@ -37,50 +38,51 @@ uint64_t AllocationCounter::Count()
 constexpr bool COUNTS_MALLOC = false;
 #else
 constexpr bool COUNTS_MALLOC = true;
-extern "C" {
-void* malloc(size_t size)
+extern "C"
 {
-    Counted();
-    return __libc_malloc(size);
-}
-
-void* calloc(size_t count, size_t size)
-{
-    Counted();
-    return __libc_calloc(count, size);
-}
-
-void* realloc(void* p, size_t size)
-{
-    // Shrinking to nothing frees; everything else may hand out a new block.
-    if (size != 0 || !p)
+    void* malloc(size_t size)
+    {
         Counted();
-    return __libc_realloc(p, size);
-}
+        return __libc_malloc(size);
+    }
 
-void* memalign(size_t alignment, size_t size)
-{
-    Counted();
-    return __libc_memalign(alignment, size);
-}
+    void* calloc(size_t count, size_t size)
+    {
+        Counted();
+        return __libc_calloc(count, size);
+    }
 
-void* aligned_alloc(size_t alignment, size_t size)
-{
-    Counted();
-    return __libc_memalign(alignment, size);
-}
+    void* realloc(void* p, size_t size)
+    {
+        // Shrinking to nothing frees; everything else may hand out a new block.
+        if (size != 0 || !p)
+            Counted();
+        return __libc_realloc(p, size);
+    }
 
-int posix_memalign(void** out, size_t alignment, size_t size)
-{
-    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0)
-        return EINVAL;
-    Counted();
-    void* p = __libc_memalign(alignment, size);
-    if (!p)
-        return ENOMEM;
-    *out = p;
-    return 0;
-}
+    void* memalign(size_t alignment, size_t size)
+    {
+        Counted();
+        return __libc_memalign(alignment, size);
+    }
+
+    void* aligned_alloc(size_t alignment, size_t size)
+    {
+        Counted();
+        return __libc_memalign(alignment, size);
+    }
+
+    int posix_memalign(void** out, size_t alignment, size_t size)
+    {
+        if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0)
+            return EINVAL;
+        Counted();
+        void* p = __libc_memalign(alignment, size);
+        if (!p)
+            return ENOMEM;
+        *out = p;
+        return 0;
+    }
 }
 #endif
 

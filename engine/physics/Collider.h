@@ -84,7 +84,7 @@ private:
     int childIndex = -1;                        // in the body's compound
     int staticIndex = -1;                       // in the physics' own-object list
     bool registered = false;
-    bool queued = false;  // waits in the physics' list of moved colliders
+    bool queued = false;         // waits in the physics' list of moved colliders
     int layer = 0;               // the object's layer as of the last step
     Physics* physics = nullptr;  // the world it is registered in
     // Triggers: colliders inside this volume after the last step.

@@ -45,8 +45,16 @@ TEST_F(PhysicsTest, StaticsMovedByCodeAreFoundWhereTheyWent)
         bool oldGone;  // nothing left at x = 0
     };
     const Case cases[] = {
-        {"own position", [](GameObject& b, GameObject&, HeadlessWorld&) { b.SetPosition({4, 0, 0}); }, 4.0f, true},
-        {"parent moved", [](GameObject&, GameObject& g, HeadlessWorld&) { g.SetLocalPosition({-3, 0, 0}); }, -3.0f, true},
+        {"own position",
+         [](GameObject& b, GameObject&, HeadlessWorld&) {
+             b.SetPosition({4, 0, 0});
+         },
+         4.0f, true},
+        {"parent moved",
+         [](GameObject&, GameObject& g, HeadlessWorld&) {
+             g.SetLocalPosition({-3, 0, 0});
+         },
+         -3.0f, true},
         {"parent turned",
          [](GameObject& b, GameObject& g, HeadlessWorld&) {
              b.SetLocalPosition({2, 0, 0});
@@ -60,7 +68,11 @@ TEST_F(PhysicsTest, StaticsMovedByCodeAreFoundWhereTheyWent)
              b.SetParent(&other, false);
          },
          6.0f, true},
-        {"scaled up", [](GameObject&, GameObject& g, HeadlessWorld&) { g.SetLocalScale({9, 1, 1}); }, 4.0f, false},
+        {"scaled up",
+         [](GameObject&, GameObject& g, HeadlessWorld&) {
+             g.SetLocalScale({9, 1, 1});
+         },
+         4.0f, false},
         {"parent moved again after a child was given a collider",
          [](GameObject&, GameObject& g, HeadlessWorld& w) {
              g.SetLocalPosition({1, 0, 0});
@@ -150,8 +162,9 @@ TEST_F(PhysicsTest, SphereOverlapFindsAMeshGroundOnlyWhereItReachesIt)
         ground, [&](MeshCollider& m) { m.SetTriangles(std::move(verts), std::move(tris)); });
     // One triangle filling half of its box: being near the box is not touching it.
     GameObject& wedge = PlaceObject(world, "Wedge", {200, 0, 0});
-    MeshCollider& wedgeMesh = AddConfigured<MeshCollider>(
-        wedge, [&](MeshCollider& m) { m.SetTriangles({{0, 0, 0}, {10, 0, 0}, {0, 0, 10}}, {0, 1, 2}); });
+    MeshCollider& wedgeMesh = AddConfigured<MeshCollider>(wedge, [&](MeshCollider& m) {
+        m.SetTriangles({{0, 0, 0}, {10, 0, 0}, {0, 0, 10}}, {0, 1, 2});
+    });
     world.Step(1);
 
     struct Case
@@ -168,11 +181,11 @@ TEST_F(PhysicsTest, SphereOverlapFindsAMeshGroundOnlyWhereItReachesIt)
         {{0, 0.4f, 0}, 0.5f, true},
         {{0, 0.6f, 0}, 0.5f, false},
         {{7.3f, -0.45f, -11.1f}, 0.5f, true},  // from below: the mesh is two-sided
-        {{20.3f, 0, 20.3f}, 0.5f, true},        // just past a corner, still in reach of it
-        {{20.4f, 0, 20.4f}, 0.5f, false},       // its box overlaps the mesh's, the sphere does not
+        {{20.3f, 0, 20.3f}, 0.5f, true},       // just past a corner, still in reach of it
+        {{20.4f, 0, 20.4f}, 0.5f, false},      // its box overlaps the mesh's, the sphere does not
         {{25, 0, 0}, 4.9f, false},
         {{25, 0, 0}, 5.1f, true},
-        {{0, 50, 0}, 100.0f, true},    // swallows the whole mesh
+        {{0, 50, 0}, 100.0f, true},       // swallows the whole mesh
         {{0, 100.5f, 0}, 100.0f, false},  // its box holds the whole mesh; the sphere stops short
         {{13, 99.5f, -6}, 100.0f, true},
     };
