@@ -1,5 +1,7 @@
 #pragma once
-// Counts heap allocations made by the whole program, through a replaced global operator new.
+// Counts heap allocations made by the whole program: the global operator new and the C
+// allocator (malloc, calloc, realloc, aligned allocations) are replaced, so what Bullet,
+// Detour, Mesa or OpenAL allocate with malloc is counted as well.
 
 #include <cstdint>
 

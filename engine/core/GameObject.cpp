@@ -17,6 +17,8 @@ void GameObject::SetLayer(int value)
         Log::Warning("object '%s': layer %d is outside 0..31; kept %d", name.c_str(), value, layer);
         return;
     }
+    if (layer != value && placementWatcher)
+        placementWatcher->PlacementChanged(*this);
     layer = value;
 }
 
@@ -51,6 +53,10 @@ void GameObject::SetParent(GameObject* newParent, bool keepWorld)
     world->Reparent(*this, newParent);
     if (keepWorld)
         SetPositionAndRotation(worldPosition, worldRotation);
+    // Under a new parent the subtree is placed anew even when it kept its spot: its
+    // scale may differ, and it may have been reported already under the old parent.
+    placementSeen = 0;
+    PlacementMoved();
 }
 
 GameObject* GameObject::FindChild(std::string_view path) const
@@ -118,11 +124,31 @@ Vector3 GameObject::LossyScale() const
 void GameObject::SetPosition(Vector3 p)
 {
     localPosition = parent ? parent->InverseTransformPoint(p) : p;
+    PlacementMoved();
 }
 
 void GameObject::SetRotation(Quaternion r)
 {
     localRotation = (parent ? parent->Rotation().Inverse() * r : r).Normalized();
+    PlacementMoved();
+}
+
+void GameObject::WatchPlacement(PlacementWatcher* watcher)
+{
+    placementWatcher = watcher;
+    // The objects above may have been reported this round before this one was watched:
+    // their next change must walk down to it.
+    for (GameObject* o = this; o; o = o->parent)
+        o->placementSeen = 0;
+}
+
+void GameObject::ReportPlacement()
+{
+    placementSeen = placementRound;
+    if (placementWatcher)
+        placementWatcher->PlacementChanged(*this);
+    for (GameObject* child : children)
+        child->PlacementMoved();
 }
 
 void GameObject::SetPositionAndRotation(Vector3 p, Quaternion r)

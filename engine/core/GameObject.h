@@ -10,6 +10,19 @@
 #include "engine/core/Math.h"
 
 class Scene;
+class GameObject;
+
+// Told when a watched object's world placement (its own, or that of an object above it)
+// or its layer may have changed: physics keeps copies of static placements and reads
+// again only the objects it is told about.
+class PlacementWatcher
+{
+public:
+    virtual void PlacementChanged(GameObject& object) = 0;
+
+protected:
+    ~PlacementWatcher() = default;
+};
 
 class GameObject : public Object
 {
@@ -52,9 +65,21 @@ public:
     Vector3 LocalPosition() const { return localPosition; }
     Quaternion LocalRotation() const { return localRotation; }
     Vector3 LocalScale() const { return localScale; }
-    void SetLocalPosition(Vector3 p) { localPosition = p; }
-    void SetLocalRotation(Quaternion r) { localRotation = r.Normalized(); }
-    void SetLocalScale(Vector3 s) { localScale = s; }
+    void SetLocalPosition(Vector3 p)
+    {
+        localPosition = p;
+        PlacementMoved();
+    }
+    void SetLocalRotation(Quaternion r)
+    {
+        localRotation = r.Normalized();
+        PlacementMoved();
+    }
+    void SetLocalScale(Vector3 s)
+    {
+        localScale = s;
+        PlacementMoved();
+    }
     Vector3 Position() const;
     Quaternion Rotation() const;
     Vector3 LossyScale() const;
@@ -71,6 +96,12 @@ public:
     Vector3 TransformDirection(Vector3 local) const { return Rotation() * local; }
     Vector3 InverseTransformDirection(Vector3 world) const { return Rotation().Inverse() * world; }
     Matrix4 LocalToWorld() const;
+
+    // One watcher per object (nullptr stops it). Each watched object is reported at most
+    // once per round; a watcher starts a new round after it has read what it was told.
+    void WatchPlacement(PlacementWatcher* watcher);
+    PlacementWatcher* PlacementWatcherOf() const { return placementWatcher; }
+    static void NewPlacementRound() { ++placementRound; }
 
     // Components
     const std::vector<Component*>& Components() const { return componentList; }
@@ -113,6 +144,14 @@ private:
             return dynamic_cast<T*>(c);
     }
     Component* Attach(std::unique_ptr<Component> c, const TypeInfo& type);
+    // Passes a placement change on to the watchers at and below this object. An object
+    // already passed on this round has had its whole subtree passed on too.
+    void PlacementMoved()
+    {
+        if (placementSeen != placementRound)
+            ReportPlacement();
+    }
+    void ReportPlacement();
 
     World* world = nullptr;  // the world that made it; never changes
     std::string name;
@@ -130,6 +169,9 @@ private:
     Vector3 localPosition;
     Quaternion localRotation;
     Vector3 localScale = Vector3::One();
+    PlacementWatcher* placementWatcher = nullptr;  // not owned; outlives the object
+    uint32_t placementSeen = 0;                    // the round this subtree was last reported in
+    static inline uint32_t placementRound = 1;
 };
 
 template <class T>

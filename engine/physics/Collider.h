@@ -82,7 +82,9 @@ private:
     std::unique_ptr<btCollisionObject> object;  // own object: static colliders and triggers
     Rigidbody* body = nullptr;                  // solid colliders that ride on a body
     int childIndex = -1;                        // in the body's compound
+    int staticIndex = -1;                       // in the physics' own-object list
     bool registered = false;
+    bool queued = false;         // waits in the physics' list of moved colliders
     int layer = 0;               // the object's layer as of the last step
     Physics* physics = nullptr;  // the world it is registered in
     // Triggers: colliders inside this volume after the last step.

@@ -193,6 +193,7 @@ Physics::Physics()
     w.setGravity(ToBt(SettingsSlot().gravity));
     // Static colliders are moved by hand (SyncStatic), so only moving bodies need new bounds each step.
     w.setForceUpdateAllAabbs(false);
+    backend->broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&backend->pairFilter);
     statics.reserve(512);
     triggers.reserve(64);
     bodies.reserve(128);
@@ -212,6 +213,9 @@ Physics::~Physics()
     btCollisionObjectArray& list = backend->world.getCollisionObjectArray();
     for (int i = list.size() - 1; i >= 0; --i)
         backend->world.removeCollisionObject(list[i]);
+    for (Collider* c : statics)
+        if (c->object)
+            RemoveObject(*c->object);
 }
 
 Physics& Physics::Get()
@@ -349,29 +353,84 @@ void Physics::IgnoreLayers(int a, int b, bool ignore)
         mask[b] |= 1 << a;
     }
     // Bullet keeps the filter on each broadphase entry: refresh them.
-    btCollisionObjectArray& list = backend->world.getCollisionObjectArray();
-    for (int i = 0; i < list.size(); ++i) {
-        btBroadphaseProxy* proxy = list[i]->getBroadphaseHandle();
+    auto refresh = [&](btCollisionObject& o) {
+        btBroadphaseProxy* proxy = o.getBroadphaseHandle();
         if (!proxy || proxy->m_collisionFilterMask == 0)
-            continue;  // triggers never take part in the simulation
+            return;  // triggers never take part in the simulation
         for (int l = 0; l < 32; ++l)
             if (proxy->m_collisionFilterGroup == (1 << l) && proxy->m_collisionFilterMask != mask[l]) {
                 proxy->m_collisionFilterMask = mask[l];
                 // Pairs are filtered when made: drop this entry's so the next step remakes them.
                 backend->broadphase.getOverlappingPairCache()->cleanProxyFromPairs(proxy, &backend->dispatcher);
             }
-    }
+    };
+    btCollisionObjectArray& list = backend->world.getCollisionObjectArray();
+    for (int i = 0; i < list.size(); ++i)
+        refresh(*list[i]);
+    for (Collider* c : statics)
+        if (c->object)
+            refresh(*c->object);
 }
 
+// Own objects go into the broadphase only: Bullet walks its object list several times
+// a step, and a level's static pieces have nothing to do there.
 void Physics::AddObject(btCollisionObject& o, int layer, bool trigger)
 {
-    const int group = 1 << std::clamp(layer, 0, 31);
-    backend->world.addCollisionObject(&o, trigger ? 0 : group, trigger ? 0 : MaskOf(layer));
+    const int group = trigger ? 0 : 1 << std::clamp(layer, 0, 31);
+    btVector3 lo, hi;
+    o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+    o.setBroadphaseHandle(backend->broadphase.createProxy(lo, hi, o.getCollisionShape()->getShapeType(), &o, group,
+                                                          trigger ? 0 : MaskOf(layer), &backend->dispatcher));
+    backend->world.updateSingleAabb(&o);  // the contact margin, as Bullet pads its own
 }
 
 void Physics::RemoveObject(btCollisionObject& o)
 {
-    backend->world.removeCollisionObject(&o);
+    btBroadphaseProxy* proxy = o.getBroadphaseHandle();
+    if (!proxy)
+        return;
+    backend->broadphase.getOverlappingPairCache()->cleanProxyFromPairs(proxy, &backend->dispatcher);
+    backend->broadphase.destroyProxy(proxy, &backend->dispatcher);
+    o.setBroadphaseHandle(nullptr);
+}
+
+void Physics::DropOwnObject(Collider& c)
+{
+    if (c.queued) {
+        std::replace(moved.begin(), moved.end(), &c, static_cast<Collider*>(nullptr));
+        c.queued = false;
+    }
+    if (c.object) {
+        RemoveObject(*c.object);
+        c.object.reset();
+    }
+    if (c.staticIndex >= 0) {
+        // Swapped out: the list's order means nothing, and a level unload removes thousands.
+        Collider* last = statics.back();
+        statics[static_cast<size_t>(c.staticIndex)] = last;
+        last->staticIndex = c.staticIndex;
+        statics.pop_back();
+        c.staticIndex = -1;
+    }
+    std::erase(triggers, &c);  // whatever isTrigger says now
+}
+
+void Physics::PlacementChanged(GameObject& object)
+{
+    bool watched = false;
+    for (Component* component : object.Components()) {
+        auto* c = dynamic_cast<Collider*>(component);
+        if (!c || c->physics != this || !c->object)
+            continue;
+        watched = true;
+        if (!c->queued) {
+            c->queued = true;
+            moved.push_back(c);
+        }
+    }
+    // Its colliders have gone, or ride on a body now.
+    if (!watched && object.PlacementWatcherOf() == this)
+        object.WatchPlacement(nullptr);
 }
 
 const std::vector<Collider*>& PhysicsAccess::Colliders(const Rigidbody& b)
@@ -427,9 +486,12 @@ void Physics::BuildOwnObject(Collider& c)
     // other are then never tested, only what moves against them.
     o.setActivationState(ISLAND_SLEEPING);
     AddObject(o, c.Owner().Layer(), c.isTrigger);
+    c.staticIndex = static_cast<int>(statics.size());
     statics.push_back(&c);
     if (c.isTrigger)
         triggers.push_back(&c);
+    if (c.Owner().PlacementWatcherOf() != this)
+        c.Owner().WatchPlacement(this);
 }
 
 void Physics::AddCollider(Collider& c)
@@ -456,14 +518,10 @@ void Physics::RemoveCollider(Collider& c, bool report)
     if (!c.registered)
         return;
     DropPairsOf(c, report);
-    if (c.object) {
-        RemoveObject(*c.object);
-        c.object.reset();
-        std::erase(statics, &c);
-        std::erase(triggers, &c);
-    } else if (c.body) {
+    if (c.object)
+        DropOwnObject(c);
+    else if (c.body)
         c.body->Detach(c);
-    }
     c.body = nullptr;
     c.childIndex = -1;
     c.registered = false;
@@ -499,9 +557,8 @@ void Physics::AddBody(Rigidbody& b)
             continue;
         }
         if (c->object) {
-            RemoveObject(*c->object);
-            c->object.reset();
-            std::erase(statics, c);
+            // A solid collider leaves its own object for a place in the body's shape.
+            DropOwnObject(*c);
         } else if (c->body && c->body != &b) {
             c->body->Detach(*c);  // it rode on a body further up until now
         }
@@ -545,9 +602,7 @@ void Physics::Forget(Collider& c)
 {
     DropPairsOf(c, false);
     if (c.object) {
-        RemoveObject(*c.object);
-        std::erase(statics, &c);
-        std::erase(triggers, &c);
+        DropOwnObject(c);
     } else if (c.body) {
         std::erase(c.body->colliders, &c);
     }
@@ -590,11 +645,8 @@ void Physics::SyncStatic(Collider& c)
     const Vector3 scale = c.Owner().LossyScale();
     if (scale != c.builtScale) {
         // A new size needs a new shape; the collider keeps its pairs.
-        RemoveObject(*c.object);
-        std::erase(statics, &c);
-        std::erase(triggers, &c);
         Rigidbody* body = c.body;
-        c.object.reset();
+        DropOwnObject(c);
         if (!Rebuild(c)) {
             DropPairsOf(c, true);
             c.registered = false;
@@ -627,15 +679,29 @@ void Physics::Refilter(btCollisionObject& o, int layer)
     backend->broadphase.getOverlappingPairCache()->cleanProxyFromPairs(proxy, &backend->dispatcher);
 }
 
+void Physics::SyncMoved()
+{
+    // Trigger handlers run by a re-placement may move more, or remove what waits here.
+    for (size_t i = 0; i < moved.size(); ++i) {
+        Collider* c = moved[i];
+        if (!c)
+            continue;
+        c->queued = false;
+        ++synced;
+        SyncStatic(*c);
+        if (!c->object)
+            continue;
+        c->layer = c->Owner().Layer();
+        Refilter(*c->object, c->layer);
+    }
+    moved.clear();
+    // Whatever moves from now on is reported again.
+    GameObject::NewPlacementRound();
+}
+
 void Physics::SyncAll()
 {
-    for (size_t i = 0; i < statics.size(); ++i) {
-        Collider& c = *statics[i];
-        SyncStatic(c);
-        c.layer = c.Owner().Layer();
-        if (c.object)
-            Refilter(*c.object, c.layer);
-    }
+    SyncMoved();
     for (Rigidbody* b : bodies) {
         b->PullFromObject();
         for (Collider* c : b->colliders)
@@ -657,14 +723,14 @@ void Physics::FixedStep(float dt)
 {
     if (!(dt > 0.0f))
         return;
+    synced = 0;
     SyncAll();
     backend->world.stepSimulation(dt, 0);
     for (Rigidbody* b : bodies)
         b->PushToObject();
-    // Triggers riding on bodies follow them before the overlap test.
-    for (size_t i = 0; i < statics.size(); ++i)
-        if (statics[i]->body)
-            SyncStatic(*statics[i]);
+    // Triggers riding on bodies follow them before the overlap test (the write-back
+    // reported their objects).
+    SyncMoved();
     ++steps;
     DetectTriggers();
 }

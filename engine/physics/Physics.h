@@ -5,6 +5,9 @@
 // placements and layers of the last step (call SyncTransforms after moving static
 // colliders or changing layers by hand if a query must see it before the next step);
 // they fill caller-owned buffers and allocate nothing once those are warm.
+// Static colliders cost nothing per step: their objects report placement and layer
+// changes, and a step re-reads only those. They stay out of Bullet's object list (the
+// broadphase alone holds them), so Bullet's own per-object passes skip them too.
 
 #include <array>
 #include <cmath>
@@ -14,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/core/World.h"
@@ -45,7 +49,7 @@ struct RaycastHit
     GameObject* Object() const;
 };
 
-class Physics : public WorldSystem
+class Physics : public WorldSystem, public PlacementWatcher
 {
 public:
     static constexpr int IGNORE_RAYCAST_LAYER = 2;
@@ -112,6 +116,12 @@ public:
     // Low-level access for benchmarks and tools.
     btDiscreteDynamicsWorld& BulletWorld();
     int StepCount() const { return steps; }
+    // Colliders with their own Bullet object (static solids and triggers).
+    int StaticCount() const { return static_cast<int>(statics.size()); }
+    // Own-object colliders re-placed by the last step (or SyncTransforms since).
+    int SyncedLastStep() const { return synced; }
+
+    void PlacementChanged(GameObject& object) override;
 
     void FixedStep(float dt) override;
     void SceneUnloading(Scene& scene) override;
@@ -139,7 +149,9 @@ private:
     void RemoveBody(Rigidbody& b);
     void AddJoint(Joint& j);
     void RemoveJoint(Joint& j);
+    void DropOwnObject(Collider& c);
     void SyncStatic(Collider& c);
+    void SyncMoved();
     void BuildOwnObject(Collider& c);
     static void Place(Collider& c, Vector3 objectPosition, Quaternion objectRotation);
     static bool Rebuild(Collider& c);
@@ -156,6 +168,7 @@ private:
     std::array<std::string, 32> layerNames;
     std::array<int, 32> collisionMask;  // bit b of entry a: layers a and b collide
     std::vector<Collider*> statics;     // own-object colliders (static solids and triggers)
+    std::vector<Collider*> moved;       // own-object colliders to re-place; null once removed
     std::vector<Collider*> triggers;
     std::vector<Rigidbody*> bodies;
     std::vector<Joint*> joints;  // waiting for their bodies, or connected
@@ -165,4 +178,5 @@ private:
     bool dispatching = false;
     bool unloading = false;
     int steps = 0;
+    int synced = 0;
 };

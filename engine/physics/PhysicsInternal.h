@@ -13,6 +13,7 @@
 #include "engine/core/Serialization.h"
 
 class Collider;
+class MeshCollider;
 class Rigidbody;
 
 inline btVector3 ToBt(Vector3 v)
@@ -44,8 +45,25 @@ enum ObjectKind : int
     OBJECT_BODY = 2
 };
 
+// Bullet pairs up every two overlapping broadphase entries whose layers collide. Pairs
+// where neither side can move are never tested, so they are not made at all: a level's
+// walls resting on its ground would otherwise fill the pair cache.
+struct MovingPairsOnly : btOverlapFilterCallback
+{
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override
+    {
+        if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) ||
+            !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
+            return false;
+        const auto* oa = static_cast<const btCollisionObject*>(a->m_clientObject);
+        const auto* ob = static_cast<const btCollisionObject*>(b->m_clientObject);
+        return !(oa->isStaticOrKinematicObject() && ob->isStaticOrKinematicObject());
+    }
+};
+
 struct PhysicsBackend
 {
+    MovingPairsOnly pairFilter;  // first: the pair cache points at it until the end
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
@@ -82,4 +100,6 @@ struct ShapeQueries
     static bool Ray(const Collider& c, Vector3 origin, Vector3 dir, float maxDistance, float& distance,
                     Vector3& normal);
     static bool SphereOverlaps(const Collider& c, Vector3 center, float radius);
+    // `center` in the mesh's own frame.
+    static bool SphereTouchesTree(const MeshCollider& mesh, btQuantizedBvh& tree, Vector3 center, float radius);
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <BulletCollision/CollisionShapes/btOptimizedBvh.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include "engine/physics/Collider.h"
@@ -101,6 +102,52 @@ struct SphereTouch : btTriangleCallback
     }
 };
 }  // namespace
+
+// Walks the mesh's tree and stops at the first triangle within reach. A node whose box
+// lies wholly inside the sphere holds a triangle inside it, so a sphere that swallows
+// much of a mesh is answered near the root; one that grazes it visits only the nodes it
+// reaches (by distance to each box, not by the sphere's own box).
+bool ShapeQueries::SphereTouchesTree(const MeshCollider& mesh, btQuantizedBvh& tree, Vector3 center, float radius)
+{
+    const QuantizedNodeArray& nodes = tree.getQuantizedNodeArray();
+    if (nodes.size() == 0)
+        return false;
+    const float radiusSq = radius * radius;
+    const btVector3 p = ToBt(center);
+    const int end = nodes[0].isLeafNode() ? 1 : nodes[0].getEscapeIndex();
+    int i = 0;
+    while (i < end) {
+        const btQuantizedBvhNode& node = nodes[i];
+        const btVector3 lo = tree.unQuantize(node.m_quantizedAabbMin);
+        const btVector3 hi = tree.unQuantize(node.m_quantizedAabbMax);
+        float nearSq = 0.0f, farSq = 0.0f;
+        for (int k = 0; k < 3; ++k) {
+            const float below = lo[k] - p[k], above = p[k] - hi[k];
+            const float gap = std::max({below, above, 0.0f});
+            const float reach = std::max(p[k] - lo[k], hi[k] - p[k]);
+            nearSq += gap * gap;
+            farSq += reach * reach;
+        }
+        if (nearSq > radiusSq) {
+            i += node.isLeafNode() ? 1 : node.getEscapeIndex();
+            continue;
+        }
+        if (farSq <= radiusSq)
+            return true;
+        if (node.isLeafNode()) {
+            const size_t t = 3 * static_cast<size_t>(node.getTriangleIndex());
+            auto vertex = [&](size_t k) {
+                const size_t v = 3 * static_cast<size_t>(mesh.checkedTriangles[t + k]);
+                return Vector3{mesh.scaledVertices[v], mesh.scaledVertices[v + 1], mesh.scaledVertices[v + 2]};
+            };
+            const Vector3 q = ClosestOnTriangle(center, vertex(0), vertex(1), vertex(2));
+            if ((q - center).SqrMagnitude() <= radiusSq)
+                return true;
+        }
+        ++i;
+    }
+    return false;
+}
 
 bool ShapeQueries::Ray(const Collider& c, Vector3 origin, Vector3 dir, float maxDistance, float& distance,
                        Vector3& normal)
@@ -228,12 +275,15 @@ bool ShapeQueries::SphereOverlaps(const Collider& c, Vector3 center, float radiu
         return DistanceSqToSegment(center, a, b) <= r * r;
     }
     case Collider::Kind::Mesh: {
+        const Vector3 local = RotateBack(c.worldRotation, center - c.worldPosition);
+        auto* mesh = static_cast<btBvhTriangleMeshShape*>(c.shape.get());
+        if (mesh->getOptimizedBvh() && mesh->getOptimizedBvh()->isQuantized())
+            return SphereTouchesTree(static_cast<const MeshCollider&>(c), *mesh->getOptimizedBvh(), local, radius);
         SphereTouch touch;
-        touch.center = RotateBack(c.worldRotation, center - c.worldPosition);
+        touch.center = local;
         touch.radiusSq = radius * radius;
         const btVector3 r(radius, radius, radius);
-        static_cast<const btConcaveShape*>(c.shape.get())
-            ->processAllTriangles(&touch, ToBt(touch.center) - r, ToBt(touch.center) + r);
+        mesh->processAllTriangles(&touch, ToBt(local) - r, ToBt(local) + r);
         return touch.touching;
     }
     }

@@ -184,9 +184,11 @@ TEST_F(PhysicsTest, SceneReloadStartsFromAnEmptyWorld)
     ASSERT_TRUE(world.LoadSceneFromText("One", scene).loaded);
     world.Step(5);
     ASSERT_TRUE(world.LoadSceneFromText("One", scene).loaded);
-    EXPECT_EQ(Physics::Get().BulletWorld().getNumCollisionObjects(), 2);
+    EXPECT_EQ(Physics::Get().BulletWorld().getNumCollisionObjects(), 1);  // the ball's body
+    EXPECT_EQ(Physics::Get().StaticCount(), 1);                           // the floor
     ASSERT_TRUE(world.LoadSceneFromText("Empty", R"({"objects":[]})").loaded);
     EXPECT_EQ(Physics::Get().BulletWorld().getNumCollisionObjects(), 0);
+    EXPECT_EQ(Physics::Get().StaticCount(), 0);
     EXPECT_FALSE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20.0f));
 }
 }  // namespace
