@@ -37,7 +37,7 @@ inline Recorder& AddRecorder(GameObject& o, const std::string& label)
 {
     Recorder::nextLabel = label;
     Recorder& r = o.AddComponent<Recorder>();
-    Recorder::nextLabel = "r";
+    Recorder::nextLabel.assign(1, 'r');  // GCC 12 warns wrongly about assigning a literal here
     return r;
 }
 
