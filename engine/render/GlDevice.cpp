@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -26,7 +27,8 @@ constexpr int INSTANCE_FLOATS = 28;  // model matrix, colour, rim colour, extras
 constexpr int BILLBOARD_FLOATS = 9;  // position, uv, colour
 constexpr int MAX_POINT_LIGHTS = 4;
 constexpr float EXTRUSION_METRES = 0.01f;  // "_ExtrusionAmount" counts centimetres
-constexpr int SHADOW_SIZE = 1024;          // texels along each side of the shadow map
+constexpr int SHADOW_SIZE = 1024;          // texels along each side of the shadow map at full scale
+constexpr float SHADOW_STEPS = 16.0f;      // the map moves with the camera in 1/16ths of its width
 
 const char* LIT_VS = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
@@ -155,7 +157,7 @@ void main()
 {
     vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
     vNdc = p;
-    gl_Position = vec4(p, 0.0, 1.0);
+    gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
@@ -276,10 +278,17 @@ GlDevice::~GlDevice()
     for (GLuint p : {litProgram, skyProgram, particleProgram, depthProgram})
         if (p)
             glDeleteProgram(p);
-    if (shadowFbo)
-        glDeleteFramebuffers(1, &shadowFbo);
-    if (shadowTexture)
-        glDeleteTextures(1, &shadowTexture);
+    for (const ShadowTarget* t : {&stillShadow, &liveShadow}) {
+        if (t->fbo)
+            glDeleteFramebuffers(1, &t->fbo);
+        if (t->texture)
+            glDeleteTextures(1, &t->texture);
+    }
+    if (sceneTarget.fbo) {
+        glDeleteFramebuffers(1, &sceneTarget.fbo);
+        glDeleteRenderbuffers(1, &sceneTarget.color);
+        glDeleteRenderbuffers(1, &sceneTarget.depth);
+    }
     if (instanceVbo)
         glDeleteBuffers(1, &instanceVbo);
     if (dynamicVbo)
@@ -320,27 +329,6 @@ bool GlDevice::Init(std::string& error)
     lit.shadowOn = at(litProgram, "uShadowOn");
     depthViewProj = at(depthProgram, "uViewProj");
 
-    glGenTextures(1, &shadowTexture);
-    glBindTexture(GL_TEXTURE_2D, shadowTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, SHADOW_SIZE, SHADOW_SIZE, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
-                 nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glGenFramebuffers(1, &shadowFbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
-    glDrawBuffer(GL_NONE);
-    glReadBuffer(GL_NONE);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        Log::Warning("renderer: no shadow map on this driver; drawing without shadows");
-        glDeleteFramebuffers(1, &shadowFbo);
-        shadowFbo = 0;
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     skyUniforms.invViewProj = at(skyProgram, "uInvViewProj");
     skyUniforms.camPos = at(skyProgram, "uCamPos");
     skyUniforms.top = at(skyProgram, "uTop");
@@ -371,6 +359,7 @@ bool GlDevice::Init(std::string& error)
     glBindVertexArray(0);
 
     items.reserve(1024);
+    casters.reserve(1024);
     instanceData.reserve(1024 * INSTANCE_FLOATS);
     billboardData.reserve(4096 * 6 * BILLBOARD_FLOATS);
     return true;
@@ -432,41 +421,77 @@ uint32_t GlDevice::TextureId(Texture* texture)
 
 void GlDevice::Render(RenderSystem& scene, RenderStats& stats)
 {
+    const auto frameStart = std::chrono::steady_clock::now();
+    if (lastFrameStart.time_since_epoch().count() != 0)
+        scaleController.AddFrame(std::chrono::duration<float>(frameStart - lastFrameStart).count());
+    lastFrameStart = frameStart;
+    if (passTiming) {
+        glFinish();
+        passStart = std::chrono::steady_clock::now();
+    }
+
     const int w = Screen::Width(), h = Screen::Height();
+    const float scale = scaleController.Scale();
+    const int sceneW = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * scale)));
+    const int sceneH = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * scale)));
+    const bool scaled = (sceneW != w || sceneH != h) && BindSceneTarget(sceneW, sceneH);
+    stats.renderScale = scaled ? scale : 1.0f;
     const RenderSettings& settings = scene.settings;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, w, h);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_CULL_FACE);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
+
+    const Camera* cam = PickCamera(scene);
+    bool shadowed = false;
+    uint32_t shadowMap = 0;
+    if (cam) {
+        shadowed = PrepareShadow(scene, *cam, stats.renderScale);
+        CollectMeshes(scene, *cam, shadowed, stats);
+        if (shadowed)
+            shadowMap = DrawShadowMap(stats);
+    }
+    EndPass(RenderPass::ShadowMap, stats);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, scaled ? sceneTarget.fbo : 0);
+    glViewport(0, 0, scaled ? sceneW : w, scaled ? sceneH : h);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     const Color clear = settings.fogColor;
     glClearColor(clear.r, clear.g, clear.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    if (const Camera* cam = PickCamera(scene)) {
+    if (cam) {
         const Matrix4 viewProj = cam->ProjectionMatrix() * cam->ViewMatrix();
+        SetupLit(scene, *cam, viewProj);
+        glUniformMatrix4fv(lit.shadowMatrix, 1, GL_FALSE, shadowMatrix.m);
+        glUniform1i(lit.shadowOn, shadowMap ? 1 : 0);
+        glUniform1i(lit.shadowMap, 1);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadowMap);
+        glActiveTexture(GL_TEXTURE0);
+        DrawMeshes(false, stats);
+        EndPass(RenderPass::Opaque, stats);
+        // Last of the opaque things, where nothing stands in front: each sky pixel is shaded once.
         DrawSky(scene, *cam, viewProj, stats);
-        const bool shadowed = PrepareShadow(scene, *cam);
-        if (CollectMeshes(scene, *cam, shadowed, stats)) {
-            if (shadowed)
-                DrawShadowMap(stats);
-            glViewport(0, 0, w, h);
-            SetupLit(scene, *cam, viewProj);
-            glUniformMatrix4fv(lit.shadowMatrix, 1, GL_FALSE, shadowMatrix.m);
-            glUniform1i(lit.shadowOn, shadowed ? 1 : 0);
-            glUniform1i(lit.shadowMap, 1);
-            glActiveTexture(GL_TEXTURE1);
-            glBindTexture(GL_TEXTURE_2D, shadowTexture);
-            glActiveTexture(GL_TEXTURE0);
-            DrawMeshes(stats);
-        }
+        EndPass(RenderPass::Sky, stats);
+        glUseProgram(litProgram);
+        DrawMeshes(true, stats);
         DrawBillboards(scene, *cam, viewProj, stats);
+        EndPass(RenderPass::Billboards, stats);
+    } else {
+        EndPass(RenderPass::Opaque, stats);
+        EndPass(RenderPass::Sky, stats);
+        EndPass(RenderPass::Billboards, stats);
     }
 
-    // The overlay gets a plain 2D state.
+    if (scaled) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneTarget.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    // The overlay gets a plain 2D state, at the window's full size.
     glBindVertexArray(0);
     glUseProgram(0);
     glDisable(GL_DEPTH_TEST);
@@ -475,6 +500,47 @@ void GlDevice::Render(RenderSystem& scene, RenderStats& stats)
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glViewport(0, 0, w, h);
     Overlay::DrawAll(w, h);
+    EndPass(RenderPass::Ui, stats);
+}
+
+void GlDevice::EndPass(RenderPass pass, RenderStats& stats)
+{
+    if (!passTiming)
+        return;
+    glFinish();
+    const auto now = std::chrono::steady_clock::now();
+    stats.passMs[static_cast<int>(pass)] = std::chrono::duration<float, std::milli>(now - passStart).count();
+    passStart = now;
+}
+
+bool GlDevice::BindSceneTarget(int width, int height)
+{
+    if (sceneTarget.fbo && sceneTarget.width == width && sceneTarget.height == height) {
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget.fbo);
+        return true;
+    }
+    if (!sceneTarget.fbo) {
+        glGenFramebuffers(1, &sceneTarget.fbo);
+        glGenRenderbuffers(1, &sceneTarget.color);
+        glGenRenderbuffers(1, &sceneTarget.depth);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneTarget.color);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneTarget.depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget.fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneTarget.color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneTarget.depth);
+    sceneTarget.width = width;
+    sceneTarget.height = height;
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        Log::WarningOnce("renderer: no offscreen target of %dx%d on this driver; drawing at full size", width,
+                         height);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        sceneTarget.width = sceneTarget.height = 0;
+        return false;
+    }
+    return true;
 }
 
 void GlDevice::DrawSky(RenderSystem& scene, const Camera& cam, const Matrix4& viewProj, RenderStats& stats)
@@ -493,12 +559,14 @@ void GlDevice::DrawSky(RenderSystem& scene, const Camera& cam, const Matrix4& vi
     glUniform4f(skyUniforms.fog, settings.fogColor.r, settings.fogColor.g, settings.fogColor.b,
                 settings.fog ? 1.0f : 0.0f);
     glUniform1f(skyUniforms.exposure, sky.GetFloat(PROP_EXPOSURE));
-    glDisable(GL_DEPTH_TEST);
+    // At the far plane: it shows only where the depth buffer still holds the clear value.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.drawCalls;
-    glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
 }
 
@@ -547,41 +615,83 @@ void GlDevice::SetupLit(RenderSystem& scene, const Camera& cam, const Matrix4& v
     glUniform1i(lit.pointCount, points);
 }
 
-// Draw keys, sorted: transparent (bit 63), unlit (62), mesh (33..61), shadow only (32),
-// texture (0..31). Equal keys draw as one instanced batch.
-bool GlDevice::CollectMeshes(RenderSystem& scene, const Camera& cam, bool shadowed, RenderStats& stats)
+// Draw keys, sorted: transparent (bit 63), unlit (62), mesh (32..61), texture (0..31).
+// Equal keys draw as one instanced batch. Caster keys: moving (bit 32), mesh (0..31).
+void GlDevice::CollectMeshes(RenderSystem& scene, const Camera& cam, bool shadowed, RenderStats& stats)
 {
     items.clear();
+    casters.clear();
+    uint64_t signature = 0;
     for (const MeshRenderer* r : scene.MeshRenderers()) {
-        const Bounds bounds = r->WorldBounds();
+        const Matrix4 model = r->ModelMatrix();
+        const Mesh& mesh = r->MeshData();
+        const Bounds bounds = mesh.bounds.Transformed(model);
         const Material& m = r->DrawMaterial();
-        const uint64_t transparent = m.GetColor(PROP_COLOR).a < 0.999f ? 1 : 0;
-        const uint64_t unlit = m.Shader() == ShaderKind::Lit ? 0 : 1;
-        uint64_t shadowOnly = 0;
-        if (!cam.Sees(bounds)) {
+        const bool transparent = m.GetColor(PROP_COLOR).a < 0.999f;
+        const bool unlit = m.Shader() != ShaderKind::Lit;
+        if (cam.Sees(bounds)) {
+            const uint64_t texture = TextureId(m.MainTexture());
+            items.push_back({static_cast<uint64_t>(transparent) << 63 | static_cast<uint64_t>(unlit) << 62 |
+                                 static_cast<uint64_t>(mesh.id) << 32 | texture,
+                             r, model});
+            stats.triangles += mesh.TriangleCount();
+        } else {
             ++stats.culled;
-            // Out of view, but its shadow may fall into it.
-            if (!shadowed || transparent || unlit || !CastsIntoShadowMap(bounds))
-                continue;
-            shadowOnly = 1;
         }
-        const uint64_t texture = TextureId(m.MainTexture());
-        items.push_back({transparent << 63 | unlit << 62 | static_cast<uint64_t>(r->MeshData().id) << 33 |
-                             shadowOnly << 32 | texture,
-                         r});
+        // Casters are found whether seen or not: a shadow may fall into view from outside it.
+        if (!shadowed || transparent || unlit || !CastsIntoShadowMap(bounds))
+            continue;
+        const bool still = std::memcmp(model.m, r->castModel.m, sizeof(model.m)) == 0;
+        r->castStillFrames = still ? r->castStillFrames + 1 : 0;
+        r->castModel = model;
+        // One still frame is not yet a rest: a steadily moving caster must not flip between the lists.
+        const bool moving = r->castStillFrames < 2;
+        casters.push_back({static_cast<uint64_t>(moving) << 32 | mesh.id, r, model});
+        if (!moving) {
+            float extrusion = m.GetFloat(PROP_EXTRUSION);
+            uint32_t extrusionBits = 0;
+            std::memcpy(&extrusionBits, &extrusion, sizeof(extrusionBits));
+            // Order-free, so a change in the renderers' order alone keeps the cached map.
+            uint64_t h = reinterpret_cast<uintptr_t>(r) ^ (static_cast<uint64_t>(mesh.id) << 40) ^ extrusionBits;
+            h *= 0x9E3779B97F4A7C15ull;
+            signature += h ^ (h >> 29);
+        }
     }
-    if (items.empty())
-        return false;
     std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) { return a.key < b.key; });
+    std::sort(casters.begin(), casters.end(), [](const DrawItem& a, const DrawItem& b) { return a.key < b.key; });
+    firstMovingCaster = casters.size();
+    for (size_t i = 0; i < casters.size(); ++i)
+        if ((casters[i].key >> 32) & 1) {
+            firstMovingCaster = i;
+            break;
+        }
+    if (!shadowed) {
+        UploadInstances();
+        return;
+    }
+    signature += firstMovingCaster;
+    stats.shadowMapReused = stillShadowValid && signature == stillSignature &&
+                            std::memcmp(lightViewProj.m, stillLightViewProj.m, sizeof(lightViewProj.m)) == 0;
+    if (!stats.shadowMapReused) {
+        stillShadowValid = false;
+        stillSignature = signature;
+        stillLightViewProj = lightViewProj;
+    }
+    UploadInstances();
+}
 
-    instanceData.resize(items.size() * INSTANCE_FLOATS);
+void GlDevice::UploadInstances()
+{
+    const size_t count = items.size() + casters.size();
+    if (count == 0)
+        return;
+    instanceData.resize(count * INSTANCE_FLOATS);
     float* out = instanceData.data();
-    for (const DrawItem& item : items) {
-        const Matrix4 model = item.renderer->ModelMatrix();
+    auto put = [&](const DrawItem& item) {
         const Material& m = item.renderer->DrawMaterial();
         const Color c = m.GetColor(PROP_COLOR);
         const Color rim = m.GetColor(PROP_FRESNEL_COLOR);
-        std::copy(model.m, model.m + 16, out);
+        std::copy(item.model.m, item.model.m + 16, out);
         out += 16;
         *out++ = c.r;
         *out++ = c.g;
@@ -595,9 +705,11 @@ bool GlDevice::CollectMeshes(RenderSystem& scene, const Camera& cam, bool shadow
         *out++ = 0.0f;
         *out++ = 0.0f;
         *out++ = 0.0f;
-        if (!((item.key >> 32) & 1))
-            stats.triangles += item.renderer->MeshData().TriangleCount();
-    }
+    };
+    for (const DrawItem& item : items)
+        put(item);
+    for (const DrawItem& item : casters)
+        put(item);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
     const size_t bytes = instanceData.size() * sizeof(float);
     if (bytes > instanceCapacity) {
@@ -605,7 +717,6 @@ bool GlDevice::CollectMeshes(RenderSystem& scene, const Camera& cam, bool shadow
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instanceData.data());
-    return true;
 }
 
 void GlDevice::BindInstances(size_t start, uint32_t vao)
@@ -619,24 +730,65 @@ void GlDevice::BindInstances(size_t start, uint32_t vao)
                               reinterpret_cast<void*>(base + a * 4 * sizeof(float)));
 }
 
-bool GlDevice::PrepareShadow(RenderSystem& scene, const Camera& cam)
+bool GlDevice::MakeShadowTargets(int size)
+{
+    if (size == shadowSize)
+        return true;
+    shadowSize = size;
+    stillShadowValid = false;
+    for (ShadowTarget* t : {&stillShadow, &liveShadow}) {
+        if (!t->texture) {
+            glGenTextures(1, &t->texture);
+            glGenFramebuffers(1, &t->fbo);
+        }
+        glBindTexture(GL_TEXTURE_2D, t->texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glBindFramebuffer(GL_FRAMEBUFFER, t->fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, t->texture, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            Log::Warning("renderer: no shadow map on this driver; drawing without shadows");
+            shadowsWork = false;
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            return false;
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return true;
+}
+
+bool GlDevice::PrepareShadow(RenderSystem& scene, const Camera& cam, float renderScale)
 {
     const RenderSettings& settings = scene.settings;
     const Light* sun = scene.Sun();
-    if (!settings.shadows || !shadowFbo || !sun || sun->intensity <= 0.0f)
+    if (!settings.shadows || !shadowsWork || !sun || sun->intensity <= 0.0f)
         return false;
     const Vector3 dir = sun->Direction().Normalized();
     if (dir.y > -0.05f)
         return false;  // the sun at or below the horizon casts no useful shadow
-    shadowRadius = settings.shadowDistance * 0.6f;
+    // A smaller picture gets a coarser map over a shorter reach: about the same texels per pixel.
+    const int size = std::clamp(static_cast<int>(std::lround(SHADOW_SIZE * renderScale / 64.0f)) * 64, SHADOW_SIZE / 2,
+                                SHADOW_SIZE);
+    if (!MakeShadowTargets(size))
+        return false;
+    shadowRadius = settings.shadowDistance * 0.6f * (0.5f + 0.5f * renderScale);
     shadowDepth = 200.0f;
     const Quaternion q = Quaternion::LookRotation(dir, std::fabs(dir.y) > 0.99f ? Vector3::Forward() : Vector3::Up());
-    // Centred ahead of the camera; snapped to whole texels so shadows do not crawl as it moves.
+    // Centred ahead of the camera, snapped to steps of whole texels: shadows do not crawl as it
+    // moves, and the cached map stays good until the camera has gone a step.
     Vector3 centre = cam.Owner().Position() + cam.Owner().Forward() * (settings.shadowDistance * 0.45f);
-    const float texel = 2.0f * shadowRadius / SHADOW_SIZE;
+    const float step = 2.0f * shadowRadius / SHADOW_STEPS;
     Vector3 local = q.Inverse() * centre;
-    local.x = std::round(local.x / texel) * texel;
-    local.y = std::round(local.y / texel) * texel;
+    local.x = std::round(local.x / step) * step;
+    local.y = std::round(local.y / step) * step;
+    local.z = std::round(local.z / step) * step;
     centre = q * local;
     lightView = Matrix4::TRS(centre - dir * (shadowDepth * 0.5f), q, Vector3::One()).Inverse();
     const Matrix4 proj =
@@ -657,65 +809,88 @@ bool GlDevice::CastsIntoShadowMap(const Bounds& world) const
            hi.z >= 0.0f && lo.z <= shadowDepth;
 }
 
-void GlDevice::DrawShadowMap(RenderStats& stats)
+void GlDevice::DrawCasters(size_t from, size_t to, RenderStats& stats)
 {
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-    glViewport(0, 0, SHADOW_SIZE, SHADOW_SIZE);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    const size_t base = items.size();  // casters' instances follow the seen renderers'
+    size_t start = from;
+    while (start < to) {
+        size_t end = start + 1;
+        while (end < to && casters[end].key == casters[start].key)
+            ++end;
+        const MeshBuffers& b = Buffers(casters[start].renderer->MeshData());
+        BindInstances(base + start, b.vao);
+        glDrawArraysInstanced(GL_TRIANGLES, 0, b.vertexCount, static_cast<GLsizei>(end - start));
+        ++stats.drawCalls;
+        stats.shadowCasters += static_cast<int>(end - start);
+        start = end;
+    }
+}
+
+// Returns the map to sample: the cached one alone while nothing that casts is moving.
+uint32_t GlDevice::DrawShadowMap(RenderStats& stats)
+{
+    const bool moving = firstMovingCaster < casters.size();
+    if (stillShadowValid && !moving)
+        return stillShadow.texture;
+    glViewport(0, 0, shadowSize, shadowSize);
     glUseProgram(depthProgram);
     glUniformMatrix4fv(depthViewProj, 1, GL_FALSE, lightViewProj.m);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
     // Back faces only, pushed a little further: no self-shadowing speckle on lit faces.
     glEnable(GL_CULL_FACE);
     glFrontFace(GL_CW);
     glCullFace(GL_FRONT);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
-    size_t start = 0;
-    while (start < items.size()) {
-        size_t end = start + 1;
-        const uint64_t meshKey = items[start].key >> 33;
-        while (end < items.size() && (items[end].key >> 33) == meshKey)
-            ++end;
-        if ((items[start].key >> 62) == 0) {  // opaque and lit
-            const MeshBuffers& b = Buffers(items[start].renderer->MeshData());
-            BindInstances(start, b.vao);
-            glDrawArraysInstanced(GL_TRIANGLES, 0, b.vertexCount, static_cast<GLsizei>(end - start));
-            ++stats.drawCalls;
-        }
-        start = end;
+    if (!stillShadowValid) {
+        glBindFramebuffer(GL_FRAMEBUFFER, stillShadow.fbo);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        DrawCasters(0, firstMovingCaster, stats);
+        stillShadowValid = true;
+    }
+    if (moving) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, stillShadow.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, liveShadow.fbo);
+        glBlitFramebuffer(0, 0, shadowSize, shadowSize, 0, 0, shadowSize, shadowSize, GL_DEPTH_BUFFER_BIT,
+                          GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, liveShadow.fbo);
+        DrawCasters(firstMovingCaster, casters.size(), stats);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glCullFace(GL_BACK);
+    glDisable(GL_CULL_FACE);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return moving ? liveShadow.texture : stillShadow.texture;
 }
 
-void GlDevice::DrawMeshes(RenderStats& stats)
+void GlDevice::DrawMeshes(bool transparent, RenderStats& stats)
 {
     // Meshes are closed and wound clockwise seen from outside (left-handed space).
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);
     glActiveTexture(GL_TEXTURE0);
+    if (transparent) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+    }
     size_t start = 0;
     while (start < items.size()) {
         size_t end = start + 1;
         while (end < items.size() && items[end].key == items[start].key)
             ++end;
         const uint64_t key = items[start].key;
-        if ((key >> 32) & 1) {
-            start = end;  // shadow casters out of view
+        if (((key >> 63) != 0) != transparent) {
+            start = end;
             continue;
         }
-        const bool transparent = (key >> 63) != 0;
         const MeshBuffers& b = Buffers(items[start].renderer->MeshData());
         BindInstances(start, b.vao);
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(key & 0xffffffffu));
         glUniform1i(lit.unlit, ((key >> 62) & 1) ? 1 : 0);
-        if (transparent) {
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            glDepthMask(GL_FALSE);
-        }
         glDrawArraysInstanced(GL_TRIANGLES, 0, b.vertexCount, static_cast<GLsizei>(end - start));
         ++stats.drawCalls;
         stats.instances += static_cast<int>(end - start);
