@@ -30,7 +30,10 @@ constexpr float EXTRUSION_METRES = 0.01f;  // "_ExtrusionAmount" counts centimet
 constexpr int SHADOW_SIZE = 1024;          // texels along each side of the shadow map at full scale
 constexpr float SHADOW_STEPS = 16.0f;      // the map moves with the camera in 1/16ths of its width
 
-const char* LIT_VS = R"(#version 330 core
+// Normals are per face and the sun, moon and ambient light depend on nothing else, so
+// they are lit once per vertex; what changes across a face (shadow, points, view) is lit
+// per pixel. The cofactor matrix keeps normals true under non-uniform scale.
+const char* LIT_VS = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -43,21 +46,37 @@ layout(location = 8) in vec4 iRim;
 layout(location = 9) in vec4 iExtra;
 uniform mat4 uViewProj;
 uniform mat4 uShadowMatrix;
+uniform vec3 uCamPos;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uMoonDir;
+uniform vec3 uMoonColor;
+uniform vec3 uAmbient;
 out vec3 vWorld;
 out vec2 vUv;
 out vec4 vColor;
 out vec3 vRim;
 out vec4 vShadow;
+flat out vec3 vNormal;
+flat out vec3 vFaceLight;
+flat out vec3 vSunLight;
 void main()
 {
     mat4 m = mat4(iM0, iM1, iM2, iM3);
+    vec3 c0 = iM0.xyz, c1 = iM1.xyz, c2 = iM2.xyz;
+    vec3 n = normalize(mat3(cross(c1, c2), cross(c2, c0), cross(c0, c1)) * aNormal);
     vec4 w = m * vec4(aPos, 1.0);
     w.xyz += normalize(mat3(m) * aNormal) * iExtra.x;
+    if (dot(n, uCamPos - w.xyz) < 0.0)
+        n = -n;
     vWorld = w.xyz;
     vUv = aUv;
     vColor = iColor;
     vRim = iRim.rgb;
     vShadow = uShadowMatrix * w;
+    vNormal = n;
+    vFaceLight = uAmbient * (0.85 + 0.15 * n.y) + uMoonColor * max(dot(n, -uMoonDir), 0.0);
+    vSunLight = uSunColor * max(dot(n, -uSunDir), 0.0);
     gl_Position = uViewProj * w;
 }
 )";
@@ -85,25 +104,22 @@ const char* DEPTH_FS = R"(#version 330 core
 void main() {}
 )";
 
-// Flat shading from screen-space derivatives: every triangle gets its own face normal.
-const char* LIT_FS = R"(#version 330 core
+// Built in variants (SHADOWS, POINTS, TEXTURED, UNLIT): the software rasteriser runs
+// both sides of a branch, so work a batch does not need is left out of its program.
+const char* LIT_FS = R"(
 in vec3 vWorld;
 in vec2 vUv;
 in vec4 vColor;
 in vec3 vRim;
 in vec4 vShadow;
+flat in vec3 vNormal;
+flat in vec3 vFaceLight;
+flat in vec3 vSunLight;
 uniform sampler2DShadow uShadowMap;
-uniform int uShadowOn;
 uniform vec3 uCamPos;
-uniform vec3 uSunDir;
-uniform vec3 uSunColor;
-uniform vec3 uMoonDir;
-uniform vec3 uMoonColor;
-uniform vec3 uAmbient;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
 uniform vec3 uEnv;
-uniform int uUnlit;
 uniform sampler2D uTex;
 uniform vec4 uPointPos[4];
 uniform vec3 uPointColor[4];
@@ -111,8 +127,6 @@ uniform int uPointCount;
 out vec4 fragColor;
 float SunVisible()
 {
-    if (uShadowOn == 0)
-        return 1.0;
     vec3 p = vShadow.xyz / vShadow.w;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0)
         return 1.0;
@@ -125,27 +139,33 @@ float SunVisible()
 }
 void main()
 {
-    vec4 base = vColor * texture(uTex, vUv);
+    vec4 base = vColor;
+#ifdef TEXTURED
+    base *= texture(uTex, vUv);
+#endif
     vec3 toCam = uCamPos - vWorld;
     float dist = length(toCam);
-    vec3 v = toCam / max(dist, 1e-4);
     vec3 col = base.rgb;
-    if (uUnlit == 0) {
-        vec3 n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
-        if (dot(n, v) < 0.0)
-            n = -n;
-        vec3 light = uAmbient * (0.85 + 0.15 * n.y);
-        float facing = max(dot(n, -uSunDir), 0.0);
-        light += uSunColor * facing * (facing > 0.0 ? SunVisible() : 1.0);
-        light += uMoonColor * max(dot(n, -uMoonDir), 0.0);
-        for (int i = 0; i < uPointCount; ++i) {
-            vec3 d = uPointPos[i].xyz - vWorld;
-            float att = clamp(1.0 - length(d) / uPointPos[i].w, 0.0, 1.0);
-            light += uPointColor[i] * att * att * max(dot(n, normalize(d)), 0.0);
-        }
-        float fres = pow(1.0 - max(dot(n, v), 0.0), 3.0);
-        col = base.rgb * light + uEnv * fres * 0.25 + vRim * (0.35 + 0.65 * fres);
+#ifndef UNLIT
+    vec3 n = vNormal;
+    vec3 light = vFaceLight;
+#ifdef SHADOWS
+    if (vSunLight.r + vSunLight.g + vSunLight.b > 0.0)
+        light += vSunLight * SunVisible();
+#else
+    light += vSunLight;
+#endif
+#ifdef POINTS
+    for (int i = 0; i < uPointCount; ++i) {
+        vec3 d = uPointPos[i].xyz - vWorld;
+        float att = clamp(1.0 - length(d) / uPointPos[i].w, 0.0, 1.0);
+        light += uPointColor[i] * att * att * max(dot(n, normalize(d)), 0.0);
     }
+#endif
+    float x = 1.0 - max(dot(n, toCam / max(dist, 1e-4)), 0.0);
+    float fres = x * x * x;
+    col = base.rgb * light + uEnv * fres * 0.25 + vRim * (0.35 + 0.65 * fres);
+#endif
     float f = exp(-(uFogDensity * dist) * (uFogDensity * dist));
     fragColor = vec4(mix(uFogColor, col, f), base.a);
 }
@@ -275,7 +295,10 @@ GlDevice::~GlDevice()
         if (b.vao)
             glDeleteVertexArrays(1, &b.vao);
     }
-    for (GLuint p : {litProgram, skyProgram, particleProgram, depthProgram})
+    for (GLuint p : litPrograms)
+        if (p)
+            glDeleteProgram(p);
+    for (GLuint p : {skyProgram, particleProgram, depthProgram})
         if (p)
             glDeleteProgram(p);
     for (const ShadowTarget* t : {&stillShadow, &liveShadow}) {
@@ -301,32 +324,45 @@ GlDevice::~GlDevice()
 
 bool GlDevice::Init(std::string& error)
 {
-    litProgram = BuildGlProgram(LIT_VS, LIT_FS, "lit", error);
-    skyProgram = litProgram ? BuildGlProgram(SKY_VS, SKY_FS, "sky", error) : 0;
+    auto at = [](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
+    for (int variant = 0; variant < LIT_VARIANTS; ++variant) {
+        // Unlit batches take no light, so only their texture makes a variant.
+        if ((variant & LIT_UNLIT) && (variant & (LIT_SHADOWS | LIT_POINTS)))
+            continue;
+        std::string defines = "#version 330 core\n";
+        for (const auto& [bit, name] : {std::pair{LIT_SHADOWS, "SHADOWS"}, std::pair{LIT_POINTS, "POINTS"},
+                                        std::pair{LIT_TEXTURED, "TEXTURED"}, std::pair{LIT_UNLIT, "UNLIT"}})
+            if (variant & bit)
+                defines += std::string("#define ") + name + "\n";
+        const GLuint p =
+            BuildGlProgram((defines + LIT_VS).c_str(), (defines + LIT_FS).c_str(), "lit", error);
+        if (!p)
+            return false;
+        litPrograms[variant] = p;
+        LitUniforms& lit = litUniforms[variant];
+        lit.viewProj = at(p, "uViewProj");
+        lit.camPos = at(p, "uCamPos");
+        lit.sunDir = at(p, "uSunDir");
+        lit.sunColor = at(p, "uSunColor");
+        lit.moonDir = at(p, "uMoonDir");
+        lit.moonColor = at(p, "uMoonColor");
+        lit.ambient = at(p, "uAmbient");
+        lit.fogColor = at(p, "uFogColor");
+        lit.fogDensity = at(p, "uFogDensity");
+        lit.env = at(p, "uEnv");
+        lit.tex = at(p, "uTex");
+        lit.pointPos = at(p, "uPointPos");
+        lit.pointColor = at(p, "uPointColor");
+        lit.pointCount = at(p, "uPointCount");
+        lit.shadowMatrix = at(p, "uShadowMatrix");
+        lit.shadowMap = at(p, "uShadowMap");
+    }
+    skyProgram = BuildGlProgram(SKY_VS, SKY_FS, "sky", error);
     particleProgram = skyProgram ? BuildGlProgram(PARTICLE_VS, PARTICLE_FS, "particle", error) : 0;
     depthProgram = particleProgram ? BuildGlProgram(DEPTH_VS, DEPTH_FS, "depth", error) : 0;
     if (!depthProgram)
         return false;
 
-    auto at = [](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
-    lit.viewProj = at(litProgram, "uViewProj");
-    lit.camPos = at(litProgram, "uCamPos");
-    lit.sunDir = at(litProgram, "uSunDir");
-    lit.sunColor = at(litProgram, "uSunColor");
-    lit.moonDir = at(litProgram, "uMoonDir");
-    lit.moonColor = at(litProgram, "uMoonColor");
-    lit.ambient = at(litProgram, "uAmbient");
-    lit.fogColor = at(litProgram, "uFogColor");
-    lit.fogDensity = at(litProgram, "uFogDensity");
-    lit.env = at(litProgram, "uEnv");
-    lit.tex = at(litProgram, "uTex");
-    lit.unlit = at(litProgram, "uUnlit");
-    lit.pointPos = at(litProgram, "uPointPos");
-    lit.pointColor = at(litProgram, "uPointColor");
-    lit.pointCount = at(litProgram, "uPointCount");
-    lit.shadowMatrix = at(litProgram, "uShadowMatrix");
-    lit.shadowMap = at(litProgram, "uShadowMap");
-    lit.shadowOn = at(litProgram, "uShadowOn");
     depthViewProj = at(depthProgram, "uViewProj");
 
     skyUniforms.invViewProj = at(skyProgram, "uInvViewProj");
@@ -464,9 +500,7 @@ void GlDevice::Render(RenderSystem& scene, RenderStats& stats)
     if (cam) {
         const Matrix4 viewProj = cam->ProjectionMatrix() * cam->ViewMatrix();
         SetupLit(scene, *cam, viewProj);
-        glUniformMatrix4fv(lit.shadowMatrix, 1, GL_FALSE, shadowMatrix.m);
-        glUniform1i(lit.shadowOn, shadowMap ? 1 : 0);
-        glUniform1i(lit.shadowMap, 1);
+        litFrame.shadows = shadowMap != 0;
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, shadowMap);
         glActiveTexture(GL_TEXTURE0);
@@ -475,7 +509,6 @@ void GlDevice::Render(RenderSystem& scene, RenderStats& stats)
         // Last of the opaque things, where nothing stands in front: each sky pixel is shaded once.
         DrawSky(scene, *cam, viewProj, stats);
         EndPass(RenderPass::Sky, stats);
-        glUseProgram(litProgram);
         DrawMeshes(true, stats);
         DrawBillboards(scene, *cam, viewProj, stats);
         EndPass(RenderPass::Billboards, stats);
@@ -598,21 +631,53 @@ void GlDevice::SetupLit(RenderSystem& scene, const Camera& cam, const Matrix4& v
             ++points;
         }
     }
-    glUseProgram(litProgram);
-    glUniformMatrix4fv(lit.viewProj, 1, GL_FALSE, viewProj.m);
-    Uniform3(lit.camPos, cam.Owner().Position());
-    Uniform3(lit.sunDir, sun ? sun->Direction() : Vector3::Down());
-    Uniform3(lit.sunColor, sun ? sun->color * sun->intensity : Color::Black);
-    Uniform3(lit.moonDir, moon ? moon->Direction() : Vector3::Down());
-    Uniform3(lit.moonColor, moon ? moon->color * moon->intensity : Color::Black);
-    Uniform3(lit.ambient, settings.ambientLight);
-    Uniform3(lit.fogColor, settings.fogColor);
-    glUniform1f(lit.fogDensity, settings.fog ? settings.fogDensity : 0.0f);
-    Uniform3(lit.env, scene.Probes().empty() ? Color::Black : scene.Probes().front()->capturedColor);
+    LitFrame& f = litFrame;
+    f.viewProj = viewProj;
+    f.shadowMatrix = shadowMatrix;
+    f.camPos = cam.Owner().Position();
+    f.sunDir = sun ? sun->Direction() : Vector3::Down();
+    f.sunColor = sun ? sun->color * sun->intensity : Color::Black;
+    f.moonDir = moon ? moon->Direction() : Vector3::Down();
+    f.moonColor = moon ? moon->color * moon->intensity : Color::Black;
+    f.ambient = settings.ambientLight;
+    f.fogColor = settings.fogColor;
+    f.fogDensity = settings.fog ? settings.fogDensity : 0.0f;
+    f.env = scene.Probes().empty() ? Color::Black : scene.Probes().front()->capturedColor;
+    std::copy(pointPos, pointPos + MAX_POINT_LIGHTS * 4, f.pointPos);
+    std::copy(pointColor, pointColor + MAX_POINT_LIGHTS * 3, f.pointColor);
+    f.points = points;
+    f.shadows = false;
+    litReady = 0;
+}
+
+void GlDevice::UseLit(bool textured, bool unlit)
+{
+    int variant = (textured ? LIT_TEXTURED : 0) | (unlit ? LIT_UNLIT : 0);
+    if (!unlit)
+        variant |= (litFrame.shadows ? LIT_SHADOWS : 0) | (litFrame.points > 0 ? LIT_POINTS : 0);
+    glUseProgram(litPrograms[variant]);
+    if (litReady & (1u << variant))
+        return;
+    // Each variant takes the frame's values the first time it draws in it.
+    litReady |= 1u << variant;
+    const LitFrame& f = litFrame;
+    const LitUniforms& lit = litUniforms[variant];
+    glUniformMatrix4fv(lit.viewProj, 1, GL_FALSE, f.viewProj.m);
+    glUniformMatrix4fv(lit.shadowMatrix, 1, GL_FALSE, f.shadowMatrix.m);
+    Uniform3(lit.camPos, f.camPos);
+    Uniform3(lit.sunDir, f.sunDir);
+    Uniform3(lit.sunColor, f.sunColor);
+    Uniform3(lit.moonDir, f.moonDir);
+    Uniform3(lit.moonColor, f.moonColor);
+    Uniform3(lit.ambient, f.ambient);
+    Uniform3(lit.fogColor, f.fogColor);
+    glUniform1f(lit.fogDensity, f.fogDensity);
+    Uniform3(lit.env, f.env);
     glUniform1i(lit.tex, 0);
-    glUniform4fv(lit.pointPos, MAX_POINT_LIGHTS, pointPos);
-    glUniform3fv(lit.pointColor, MAX_POINT_LIGHTS, pointColor);
-    glUniform1i(lit.pointCount, points);
+    glUniform1i(lit.shadowMap, 1);
+    glUniform4fv(lit.pointPos, MAX_POINT_LIGHTS, f.pointPos);
+    glUniform3fv(lit.pointColor, MAX_POINT_LIGHTS, f.pointColor);
+    glUniform1i(lit.pointCount, f.points);
 }
 
 // Draw keys, sorted: transparent (bit 63), unlit (62), mesh (32..61), texture (0..31).
@@ -867,6 +932,7 @@ uint32_t GlDevice::DrawShadowMap(RenderStats& stats)
 
 void GlDevice::DrawMeshes(bool transparent, RenderStats& stats)
 {
+    const uint32_t whiteTexture = TextureId(Textures::White());
     // Meshes are closed and wound clockwise seen from outside (left-handed space).
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
@@ -890,7 +956,8 @@ void GlDevice::DrawMeshes(bool transparent, RenderStats& stats)
         const MeshBuffers& b = Buffers(items[start].renderer->MeshData());
         BindInstances(start, b.vao);
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(key & 0xffffffffu));
-        glUniform1i(lit.unlit, ((key >> 62) & 1) ? 1 : 0);
+        // The white texture changes nothing: its lookup is left out.
+        UseLit((key & 0xffffffffu) != whiteTexture, ((key >> 62) & 1) != 0);
         glDrawArraysInstanced(GL_TRIANGLES, 0, b.vertexCount, static_cast<GLsizei>(end - start));
         ++stats.drawCalls;
         stats.instances += static_cast<int>(end - start);

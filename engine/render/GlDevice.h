@@ -71,13 +71,31 @@ private:
         int fogDensity = -1;
         int env = -1;
         int tex = -1;
-        int unlit = -1;
         int pointPos = -1;
         int pointColor = -1;
         int pointCount = -1;
         int shadowMatrix = -1;
         int shadowMap = -1;
-        int shadowOn = -1;
+    };
+    // The lit programs' values for the frame being drawn.
+    struct LitFrame
+    {
+        Matrix4 viewProj, shadowMatrix;
+        Vector3 camPos, sunDir, moonDir;
+        Color sunColor, moonColor, ambient, fogColor, env;
+        float fogDensity = 0.0f;
+        float pointPos[16] = {};
+        float pointColor[12] = {};
+        int points = 0;
+        bool shadows = false;
+    };
+    enum LitVariant
+    {
+        LIT_SHADOWS = 1,
+        LIT_POINTS = 2,
+        LIT_TEXTURED = 4,
+        LIT_UNLIT = 8,
+        LIT_VARIANTS = 16
     };
     struct SkyUniforms
     {
@@ -102,6 +120,7 @@ private:
     const MeshBuffers& Buffers(const Mesh& mesh);
     uint32_t TextureId(Texture* texture);
     void SetupLit(RenderSystem& scene, const Camera& cam, const Matrix4& viewProj);
+    void UseLit(bool textured, bool unlit);
     void DrawSky(RenderSystem& scene, const Camera& cam, const Matrix4& viewProj, RenderStats& stats);
     bool PrepareShadow(RenderSystem& scene, const Camera& cam, float renderScale);
     bool MakeShadowTargets(int size);
@@ -117,7 +136,11 @@ private:
     void DrawBillboards(RenderSystem& scene, const Camera& cam, const Matrix4& viewProj, RenderStats& stats);
     void FlushBillboards(uint32_t texture, RenderStats& stats);
 
-    uint32_t litProgram = 0, skyProgram = 0, particleProgram = 0, depthProgram = 0;
+    uint32_t litPrograms[LIT_VARIANTS] = {};
+    LitUniforms litUniforms[LIT_VARIANTS];
+    LitFrame litFrame;
+    uint32_t litReady = 0;  // variants given this frame's values
+    uint32_t skyProgram = 0, particleProgram = 0, depthProgram = 0;
     int depthViewProj = -1;
     // Still casters go into the cached map, drawn again only when they change; moving
     // ones are drawn each frame over a copy of it.
@@ -134,7 +157,6 @@ private:
     std::chrono::steady_clock::time_point lastFrameStart;
     bool passTiming = false;
     std::chrono::steady_clock::time_point passStart;
-    LitUniforms lit;
     SkyUniforms skyUniforms;
     ParticleUniforms particleUniforms;
     uint32_t instanceVbo = 0;
