@@ -54,9 +54,9 @@ uniform vec3 uMoonColor;
 uniform vec3 uAmbient;
 out vec3 vWorld;
 out vec2 vUv;
-out vec4 vColor;
-out vec3 vRim;
-out vec4 vShadow;
+flat out vec4 vColor;  // per instance: flat costs no interpolation
+flat out vec3 vRim;
+out vec3 vShadow;
 flat out vec3 vNormal;
 flat out vec3 vFaceLight;
 flat out vec3 vSunLight;
@@ -70,10 +70,14 @@ void main()
     if (dot(n, uCamPos - w.xyz) < 0.0)
         n = -n;
     vWorld = w.xyz;
+#ifdef TEXTURED
     vUv = aUv;
+#endif
     vColor = iColor;
     vRim = iRim.rgb;
-    vShadow = uShadowMatrix * w;
+#ifdef SHADOWS
+    vShadow = (uShadowMatrix * w).xyz;  // orthographic: w stays 1
+#endif
     vNormal = n;
     vFaceLight = uAmbient * (0.85 + 0.15 * n.y) + uMoonColor * max(dot(n, -uMoonDir), 0.0);
     vSunLight = uSunColor * max(dot(n, -uSunDir), 0.0);
@@ -109,13 +113,14 @@ void main() {}
 const char* LIT_FS = R"(
 in vec3 vWorld;
 in vec2 vUv;
-in vec4 vColor;
-in vec3 vRim;
-in vec4 vShadow;
+flat in vec4 vColor;
+flat in vec3 vRim;
+in vec3 vShadow;
 flat in vec3 vNormal;
 flat in vec3 vFaceLight;
 flat in vec3 vSunLight;
 uniform sampler2DShadow uShadowMap;
+uniform float uShadowTexel;  // 0.75 of a texel, in the map's 0..1 coordinates
 uniform vec3 uCamPos;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
@@ -127,10 +132,10 @@ uniform int uPointCount;
 out vec4 fragColor;
 float SunVisible()
 {
-    vec3 p = vShadow.xyz / vShadow.w;
+    vec3 p = vShadow;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0)
         return 1.0;
-    vec2 texel = 0.75 / vec2(textureSize(uShadowMap, 0));
+    vec2 texel = vec2(uShadowTexel);
     float lit = texture(uShadowMap, vec3(p.xy + vec2(-texel.x, -texel.y), p.z));
     lit += texture(uShadowMap, vec3(p.xy + vec2(texel.x, -texel.y), p.z));
     lit += texture(uShadowMap, vec3(p.xy + vec2(-texel.x, texel.y), p.z));
@@ -171,20 +176,23 @@ void main()
 }
 )";
 
+// The view ray is linear across the screen before it is normalised, so the vertices
+// work it out and each pixel only normalises it.
 const char* SKY_VS = R"(#version 330 core
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uCamPos;
+out vec3 vRay;
 void main()
 {
     vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-    vNdc = p;
+    vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
+    vRay = far.xyz - uCamPos * far.w;
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* SKY_FS = R"(#version 330 core
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
-uniform vec3 uCamPos;
+in vec3 vRay;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
@@ -194,12 +202,13 @@ uniform float uExposure;
 out vec4 fragColor;
 void main()
 {
-    vec4 p = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(p.xyz / p.w - uCamPos);
+    vec3 dir = normalize(vRay);
     float t = dir.y;
-    vec3 col = t >= 0.0 ? mix(uHorizon, uTop, pow(t, 0.6)) : mix(uHorizon, uGround, pow(-t, 0.4));
-    float s = max(dot(dir, -uSunDir), 0.0);
-    col += vec3(1.0, 0.95, 0.8) * (pow(s, 900.0) * 1.5 + pow(s, 14.0) * 0.12);
+    // pow(|t|, 0.6) above the horizon, 0.4 below, from one logarithm.
+    float lt = log2(max(abs(t), 1e-6));
+    vec3 col = t >= 0.0 ? mix(uHorizon, uTop, exp2(0.6 * lt)) : mix(uHorizon, uGround, exp2(0.4 * lt));
+    float ls = log2(max(dot(dir, -uSunDir), 1e-6));
+    col += vec3(1.0, 0.95, 0.8) * (exp2(900.0 * ls) * 1.5 + exp2(14.0 * ls) * 0.12);
     col *= uExposure;
     // The band at the horizon melts into the fog, so distant ground meets the sky.
     col = mix(col, uFog.rgb, uFog.a * exp(-abs(t) * 9.0));
@@ -356,6 +365,7 @@ bool GlDevice::Init(std::string& error)
         lit.pointCount = at(p, "uPointCount");
         lit.shadowMatrix = at(p, "uShadowMatrix");
         lit.shadowMap = at(p, "uShadowMap");
+        lit.shadowTexel = at(p, "uShadowTexel");
     }
     skyProgram = BuildGlProgram(SKY_VS, SKY_FS, "sky", error);
     particleProgram = skyProgram ? BuildGlProgram(PARTICLE_VS, PARTICLE_FS, "particle", error) : 0;
@@ -675,6 +685,7 @@ void GlDevice::UseLit(bool textured, bool unlit)
     Uniform3(lit.env, f.env);
     glUniform1i(lit.tex, 0);
     glUniform1i(lit.shadowMap, 1);
+    glUniform1f(lit.shadowTexel, shadowSize > 0 ? 0.75f / static_cast<float>(shadowSize) : 0.0f);
     glUniform4fv(lit.pointPos, MAX_POINT_LIGHTS, f.pointPos);
     glUniform3fv(lit.pointColor, MAX_POINT_LIGHTS, f.pointColor);
     glUniform1i(lit.pointCount, f.points);
@@ -687,6 +698,7 @@ void GlDevice::CollectMeshes(RenderSystem& scene, const Camera& cam, bool shadow
     items.clear();
     casters.clear();
     uint64_t signature = 0;
+    const Vector3 eye = cam.Owner().Position();
     for (const MeshRenderer* r : scene.MeshRenderers()) {
         const Matrix4 model = r->ModelMatrix();
         const Mesh& mesh = r->MeshData();
@@ -696,9 +708,10 @@ void GlDevice::CollectMeshes(RenderSystem& scene, const Camera& cam, bool shadow
         const bool unlit = m.Shader() != ShaderKind::Lit;
         if (cam.Sees(bounds)) {
             const uint64_t texture = TextureId(m.MainTexture());
+            const float distance = (bounds.center - eye).SqrMagnitude();
             items.push_back({static_cast<uint64_t>(transparent) << 63 | static_cast<uint64_t>(unlit) << 62 |
                                  static_cast<uint64_t>(mesh.id) << 32 | texture,
-                             r, model});
+                             r, model, transparent ? -distance : distance});
             stats.triangles += mesh.TriangleCount();
         } else {
             ++stats.culled;
@@ -722,7 +735,10 @@ void GlDevice::CollectMeshes(RenderSystem& scene, const Camera& cam, bool shadow
             signature += h ^ (h >> 29);
         }
     }
-    std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) { return a.key < b.key; });
+    // Near to far inside an opaque batch lets the depth test skip hidden pixels before shading.
+    std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
+        return a.key != b.key ? a.key < b.key : a.order < b.order;
+    });
     std::sort(casters.begin(), casters.end(), [](const DrawItem& a, const DrawItem& b) { return a.key < b.key; });
     firstMovingCaster = casters.size();
     for (size_t i = 0; i < casters.size(); ++i)

@@ -44,6 +44,7 @@ private:
         uint64_t key;
         const class MeshRenderer* renderer;
         Matrix4 model;
+        float order = 0.0f;  // within a batch: near first when opaque, far first when transparent
     };
     // A depth texture the sun's view is drawn into.
     struct ShadowTarget
@@ -76,6 +77,7 @@ private:
         int pointCount = -1;
         int shadowMatrix = -1;
         int shadowMap = -1;
+        int shadowTexel = -1;
     };
     // The lit programs' values for the frame being drawn.
     struct LitFrame
