@@ -14,7 +14,7 @@ constexpr float FIRST_UP_WAIT = 3.0f;     // seconds within budget before steppi
 constexpr float LONGEST_UP_WAIT = 48.0f;  // the wait doubles each time a step up fails
 constexpr float FAILED_UP_WINDOW = 4.0f;  // a step down this soon after a step up undoes a failed try
 constexpr float SMOOTHING = 0.1f;         // weight of the newest frame in the average
-constexpr float LONGEST_FRAME = 0.25f;    // a longer frame (a load, a stall) counts as this long
+constexpr float LONGEST_FRAME = 0.25f;    // a longer frame is a load or a stall, not the drawing: ignored
 }  // namespace
 
 bool ParseRenderScale(std::string_view text, RenderScaleSetting& out)
@@ -47,9 +47,8 @@ void RenderScaleController::Set(const RenderScaleSetting& setting)
 
 void RenderScaleController::AddFrame(float seconds)
 {
-    if (!automatic || !(seconds > 0.0f))
+    if (!automatic || !(seconds > 0.0f) || seconds > LONGEST_FRAME)
         return;
-    seconds = seconds < LONGEST_FRAME ? seconds : LONGEST_FRAME;
     average += (seconds - average) * SMOOTHING;
     sinceUp += seconds;
     overFor = average > OVER_BUDGET ? overFor + seconds : 0.0f;
