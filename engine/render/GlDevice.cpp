@@ -216,6 +216,30 @@ void main()
 }
 )";
 
+// Scales the smaller scene up to the window: one bilinear lookup per pixel, which the
+// software rasteriser does far faster than a scaling blit.
+const char* UPSCALE_VS = R"(#version 330 core
+out vec2 vUv;
+void main()
+{
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    vUv = p * 0.5 + 0.5;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* UPSCALE_FS = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uScene;
+uniform vec2 uUvScale;
+uniform vec2 uUvMax;  // half a texel inside the part in use: nothing bleeds in from beyond it
+out vec4 fragColor;
+void main()
+{
+    fragColor = vec4(texture(uScene, min(vUv * uUvScale, uUvMax)).rgb, 1.0);
+}
+)";
+
 const char* PARTICLE_VS = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;
@@ -307,7 +331,7 @@ GlDevice::~GlDevice()
     for (GLuint p : litPrograms)
         if (p)
             glDeleteProgram(p);
-    for (GLuint p : {skyProgram, particleProgram, depthProgram})
+    for (GLuint p : {skyProgram, particleProgram, depthProgram, upscaleProgram})
         if (p)
             glDeleteProgram(p);
     for (const ShadowTarget* t : {&stillShadow, &liveShadow}) {
@@ -318,7 +342,7 @@ GlDevice::~GlDevice()
     }
     if (sceneTarget.fbo) {
         glDeleteFramebuffers(1, &sceneTarget.fbo);
-        glDeleteRenderbuffers(1, &sceneTarget.color);
+        glDeleteTextures(1, &sceneTarget.color);
         glDeleteRenderbuffers(1, &sceneTarget.depth);
     }
     if (instanceVbo)
@@ -370,8 +394,14 @@ bool GlDevice::Init(std::string& error)
     skyProgram = BuildGlProgram(SKY_VS, SKY_FS, "sky", error);
     particleProgram = skyProgram ? BuildGlProgram(PARTICLE_VS, PARTICLE_FS, "particle", error) : 0;
     depthProgram = particleProgram ? BuildGlProgram(DEPTH_VS, DEPTH_FS, "depth", error) : 0;
-    if (!depthProgram)
+    upscaleProgram = depthProgram ? BuildGlProgram(UPSCALE_VS, UPSCALE_FS, "upscale", error) : 0;
+    if (!upscaleProgram)
         return false;
+    upscaleUvScale = at(upscaleProgram, "uUvScale");
+    upscaleUvMax = at(upscaleProgram, "uUvMax");
+    glUseProgram(upscaleProgram);
+    glUniform1i(at(upscaleProgram, "uScene"), 0);
+    glUseProgram(0);
 
     depthViewProj = at(depthProgram, "uViewProj");
 
@@ -529,10 +559,21 @@ void GlDevice::Render(RenderSystem& scene, RenderStats& stats)
     }
 
     if (scaled) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneTarget.fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, w, h);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(upscaleProgram);
+        // The target is only ever grown, so the scene fills its lower-left part.
+        const float tw = static_cast<float>(sceneTarget.width), th = static_cast<float>(sceneTarget.height);
+        glUniform2f(upscaleUvScale, static_cast<float>(sceneW) / tw, static_cast<float>(sceneH) / th);
+        glUniform2f(upscaleUvMax, (static_cast<float>(sceneW) - 0.5f) / tw, (static_cast<float>(sceneH) - 0.5f) / th);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, sceneTarget.color);
+        glBindVertexArray(emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats.drawCalls;
     }
     // The overlay gets a plain 2D state, at the window's full size.
     glBindVertexArray(0);
@@ -558,29 +599,36 @@ void GlDevice::EndPass(RenderPass pass, RenderStats& stats)
 
 bool GlDevice::BindSceneTarget(int width, int height)
 {
-    if (sceneTarget.fbo && sceneTarget.width == width && sceneTarget.height == height) {
+    // Grown only: an automatic scale that steps back and forth reallocates nothing.
+    if (sceneTarget.fbo && sceneTarget.width >= width && sceneTarget.height >= height) {
         glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget.fbo);
         return true;
     }
     if (!sceneTarget.fbo) {
         glGenFramebuffers(1, &sceneTarget.fbo);
-        glGenRenderbuffers(1, &sceneTarget.color);
+        glGenTextures(1, &sceneTarget.color);
         glGenRenderbuffers(1, &sceneTarget.depth);
     }
-    glBindRenderbuffer(GL_RENDERBUFFER, sceneTarget.color);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    const int targetW = std::max(width, sceneTarget.width), targetH = std::max(height, sceneTarget.height);
+    glBindTexture(GL_TEXTURE_2D, sceneTarget.color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, targetW, targetH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindRenderbuffer(GL_RENDERBUFFER, sceneTarget.depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, targetW, targetH);
     glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget.fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneTarget.color);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneTarget.color, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneTarget.depth);
-    sceneTarget.width = width;
-    sceneTarget.height = height;
+    sceneTarget.width = targetW;
+    sceneTarget.height = targetH;
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        Log::WarningOnce("renderer: no offscreen target of %dx%d on this driver; drawing at full size", width,
-                         height);
+        Log::WarningOnce("renderer: no offscreen target of %dx%d on this driver; drawing at full size", targetW,
+                         targetH);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        sceneTarget.width = sceneTarget.height = 0;
+        glDeleteFramebuffers(1, &sceneTarget.fbo);
+        sceneTarget = {};
         return false;
     }
     return true;

@@ -30,7 +30,6 @@ public:
     void Render(RenderSystem& scene, RenderStats& stats) override;
     void SetPassTiming(bool on) override { passTiming = on; }
     void SetRenderScale(const RenderScaleSetting& setting) { scaleController.Set(setting); }
-    const RenderScaleController& RenderScale() const { return scaleController; }
 
 private:
     struct MeshBuffers
@@ -52,10 +51,10 @@ private:
         uint32_t fbo = 0;
         uint32_t texture = 0;
     };
-    // An offscreen colour and depth target for the scene below full size.
+    // An offscreen colour texture and depth target for the scene below full size.
     struct SceneTarget
     {
-        uint32_t fbo = 0, color = 0, depth = 0;
+        uint32_t fbo = 0, color = 0, depth = 0;  // colour: a texture; depth: a renderbuffer
         int width = 0, height = 0;
     };
     // Uniform locations, looked up by name once the programs link; -1 where a shader lacks one.
@@ -142,7 +141,8 @@ private:
     LitUniforms litUniforms[LIT_VARIANTS];
     LitFrame litFrame;
     uint32_t litReady = 0;  // variants given this frame's values
-    uint32_t skyProgram = 0, particleProgram = 0, depthProgram = 0;
+    uint32_t skyProgram = 0, particleProgram = 0, depthProgram = 0, upscaleProgram = 0;
+    int upscaleUvScale = -1, upscaleUvMax = -1;
     int depthViewProj = -1;
     // Still casters go into the cached map, drawn again only when they change; moving
     // ones are drawn each frame over a copy of it.

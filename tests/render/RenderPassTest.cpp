@@ -134,6 +134,18 @@ TEST(RenderPasses, SmallerSceneScaledUpAndPassTimingOnRequest)
         EXPECT_GT(stats.passMs[static_cast<int>(RenderPass::Opaque)], 0.0f);
         // The same picture at either size: the shadow is where it was.
         EXPECT_NEAR(stage.SpotBrightness(*window), shadowedHalf, 12);
+
+        // Back down after a larger size: the half-size scene fills only part of the grown
+        // target, and the scaled-up picture still shows it alone.
+        EXPECT_TRUE(window->SetRenderScale("0.75"));
+        stage.world.Frame(1.0f / 60.0f);
+        EXPECT_TRUE(window->SetRenderScale("0.5"));
+        stage.world.Frame(1.0f / 60.0f);
+        EXPECT_NEAR(stage.SpotBrightness(*window), shadowedHalf, 3);
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        ASSERT_TRUE(window->ReadPixels(rgba, w, h));
+        EXPECT_NEAR(Brightness(rgba, w, w - 1, 0), Brightness(rgba, w, w / 2, 0), 12) << "the top-right corner is sky";
     }
     window.reset();
 }
