@@ -216,8 +216,8 @@ void main()
 }
 )";
 
-// Scales the smaller scene up to the window: one bilinear lookup per pixel, which the
-// software rasteriser does far faster than a scaling blit.
+// Scales the smaller scene up to the window: a bare bilinear copy, which the software
+// rasteriser runs on its fast path (any arithmetic on the lookup would leave it).
 const char* UPSCALE_VS = R"(#version 330 core
 out vec2 vUv;
 void main()
@@ -231,12 +231,10 @@ void main()
 const char* UPSCALE_FS = R"(#version 330 core
 in vec2 vUv;
 uniform sampler2D uScene;
-uniform vec2 uUvScale;
-uniform vec2 uUvMax;  // half a texel inside the part in use: nothing bleeds in from beyond it
 out vec4 fragColor;
 void main()
 {
-    fragColor = vec4(texture(uScene, min(vUv * uUvScale, uUvMax)).rgb, 1.0);
+    fragColor = texture(uScene, vUv);
 }
 )";
 
@@ -397,8 +395,6 @@ bool GlDevice::Init(std::string& error)
     upscaleProgram = depthProgram ? BuildGlProgram(UPSCALE_VS, UPSCALE_FS, "upscale", error) : 0;
     if (!upscaleProgram)
         return false;
-    upscaleUvScale = at(upscaleProgram, "uUvScale");
-    upscaleUvMax = at(upscaleProgram, "uUvMax");
     glUseProgram(upscaleProgram);
     glUniform1i(at(upscaleProgram, "uScene"), 0);
     glUseProgram(0);
@@ -565,10 +561,6 @@ void GlDevice::Render(RenderSystem& scene, RenderStats& stats)
         glDisable(GL_BLEND);
         glDisable(GL_CULL_FACE);
         glUseProgram(upscaleProgram);
-        // The target is only ever grown, so the scene fills its lower-left part.
-        const float tw = static_cast<float>(sceneTarget.width), th = static_cast<float>(sceneTarget.height);
-        glUniform2f(upscaleUvScale, static_cast<float>(sceneW) / tw, static_cast<float>(sceneH) / th);
-        glUniform2f(upscaleUvMax, (static_cast<float>(sceneW) - 0.5f) / tw, (static_cast<float>(sceneH) - 0.5f) / th);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, sceneTarget.color);
         glBindVertexArray(emptyVao);
@@ -599,8 +591,9 @@ void GlDevice::EndPass(RenderPass pass, RenderStats& stats)
 
 bool GlDevice::BindSceneTarget(int width, int height)
 {
-    // Grown only: an automatic scale that steps back and forth reallocates nothing.
-    if (sceneTarget.fbo && sceneTarget.width >= width && sceneTarget.height >= height) {
+    // Sized exactly, so the copy up needs no arithmetic on its lookup; the automatic
+    // scale changes seldom, so reallocation is rare.
+    if (sceneTarget.fbo && sceneTarget.width == width && sceneTarget.height == height) {
         glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget.fbo);
         return true;
     }
@@ -609,25 +602,26 @@ bool GlDevice::BindSceneTarget(int width, int height)
         glGenTextures(1, &sceneTarget.color);
         glGenRenderbuffers(1, &sceneTarget.depth);
     }
-    const int targetW = std::max(width, sceneTarget.width), targetH = std::max(height, sceneTarget.height);
     glBindTexture(GL_TEXTURE_2D, sceneTarget.color);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, targetW, targetH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindRenderbuffer(GL_RENDERBUFFER, sceneTarget.depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, targetW, targetH);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget.fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneTarget.color, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneTarget.depth);
-    sceneTarget.width = targetW;
-    sceneTarget.height = targetH;
+    sceneTarget.width = width;
+    sceneTarget.height = height;
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        Log::WarningOnce("renderer: no offscreen target of %dx%d on this driver; drawing at full size", targetW,
-                         targetH);
+        Log::WarningOnce("renderer: no offscreen target of %dx%d on this driver; drawing at full size", width,
+                         height);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glDeleteFramebuffers(1, &sceneTarget.fbo);
+        glDeleteTextures(1, &sceneTarget.color);
+        glDeleteRenderbuffers(1, &sceneTarget.depth);
         sceneTarget = {};
         return false;
     }

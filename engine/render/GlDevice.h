@@ -142,7 +142,6 @@ private:
     LitFrame litFrame;
     uint32_t litReady = 0;  // variants given this frame's values
     uint32_t skyProgram = 0, particleProgram = 0, depthProgram = 0, upscaleProgram = 0;
-    int upscaleUvScale = -1, upscaleUvMax = -1;
     int depthViewProj = -1;
     // Still casters go into the cached map, drawn again only when they change; moving
     // ones are drawn each frame over a copy of it.

@@ -135,8 +135,8 @@ TEST(RenderPasses, SmallerSceneScaledUpAndPassTimingOnRequest)
         // The same picture at either size: the shadow is where it was.
         EXPECT_NEAR(stage.SpotBrightness(*window), shadowedHalf, 12);
 
-        // Back down after a larger size: the half-size scene fills only part of the grown
-        // target, and the scaled-up picture still shows it alone.
+        // Back down after a larger size: the target is made again, and the scaled-up
+        // picture shows the scene alone, edge to edge.
         EXPECT_TRUE(window->SetRenderScale("0.75"));
         stage.world.Frame(1.0f / 60.0f);
         EXPECT_TRUE(window->SetRenderScale("0.5"));
