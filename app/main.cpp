@@ -245,7 +245,7 @@ int RunWindowed(const Options& o)
     wo.fullScreen = o.fullScreen;
     wo.vsync = o.screenshotFile.empty();
     // A screenshot is drawn at full size unless asked otherwise: the same picture on every machine.
-    wo.renderScale = !o.renderScale.empty()        ? o.renderScale
+    wo.renderScale = !o.renderScale.empty()     ? o.renderScale
                      : o.screenshotFile.empty() ? Settings::GetString("renderScale", "1")
                                                 : "1";
     ScriptedInput script;

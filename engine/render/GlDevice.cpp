@@ -365,8 +365,7 @@ bool GlDevice::Init(std::string& error)
                                         std::pair{LIT_TEXTURED, "TEXTURED"}, std::pair{LIT_UNLIT, "UNLIT"}})
             if (variant & bit)
                 defines += std::string("#define ") + name + "\n";
-        const GLuint p =
-            BuildGlProgram((defines + LIT_VS).c_str(), (defines + LIT_FS).c_str(), "lit", error);
+        const GLuint p = BuildGlProgram((defines + LIT_VS).c_str(), (defines + LIT_FS).c_str(), "lit", error);
         if (!p)
             return false;
         litPrograms[variant] = p;
@@ -616,8 +615,7 @@ bool GlDevice::BindSceneTarget(int width, int height)
     sceneTarget.width = width;
     sceneTarget.height = height;
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        Log::WarningOnce("renderer: no offscreen target of %dx%d on this driver; drawing at full size", width,
-                         height);
+        Log::WarningOnce("renderer: no offscreen target of %dx%d on this driver; drawing at full size", width, height);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glDeleteFramebuffers(1, &sceneTarget.fbo);
         glDeleteTextures(1, &sceneTarget.color);
@@ -778,9 +776,8 @@ void GlDevice::CollectMeshes(RenderSystem& scene, const Camera& cam, bool shadow
         }
     }
     // Near to far inside an opaque batch lets the depth test skip hidden pixels before shading.
-    std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
-        return a.key != b.key ? a.key < b.key : a.order < b.order;
-    });
+    std::sort(items.begin(), items.end(),
+              [](const DrawItem& a, const DrawItem& b) { return a.key != b.key ? a.key < b.key : a.order < b.order; });
     std::sort(casters.begin(), casters.end(), [](const DrawItem& a, const DrawItem& b) { return a.key < b.key; });
     firstMovingCaster = casters.size();
     for (size_t i = 0; i < casters.size(); ++i)
@@ -897,8 +894,8 @@ bool GlDevice::PrepareShadow(RenderSystem& scene, const Camera& cam, float rende
     if (dir.y > -0.05f)
         return false;  // the sun at or below the horizon casts no useful shadow
     // A smaller picture gets a coarser map over a shorter reach: about the same texels per pixel.
-    const int size = std::clamp(static_cast<int>(std::lround(SHADOW_SIZE * renderScale / 64.0f)) * 64, SHADOW_SIZE / 2,
-                                SHADOW_SIZE);
+    const int size =
+        std::clamp(static_cast<int>(std::lround(SHADOW_SIZE * renderScale / 64.0f)) * 64, SHADOW_SIZE / 2, SHADOW_SIZE);
     if (!MakeShadowTargets(size))
         return false;
     shadowRadius = settings.shadowDistance * 0.6f * (0.5f + 0.5f * renderScale);
@@ -976,8 +973,7 @@ uint32_t GlDevice::DrawShadowMap(RenderStats& stats)
     if (moving) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, stillShadow.fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, liveShadow.fbo);
-        glBlitFramebuffer(0, 0, shadowSize, shadowSize, 0, 0, shadowSize, shadowSize, GL_DEPTH_BUFFER_BIT,
-                          GL_NEAREST);
+        glBlitFramebuffer(0, 0, shadowSize, shadowSize, 0, 0, shadowSize, shadowSize, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, liveShadow.fbo);
         DrawCasters(firstMovingCaster, casters.size(), stats);
     }

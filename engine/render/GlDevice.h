@@ -146,7 +146,7 @@ private:
     // Still casters go into the cached map, drawn again only when they change; moving
     // ones are drawn each frame over a copy of it.
     ShadowTarget stillShadow, liveShadow;
-    int shadowSize = 0;     // texels along each side of both maps
+    int shadowSize = 0;       // texels along each side of both maps
     bool shadowsWork = true;  // false once the driver refused a depth target
     bool stillShadowValid = false;
     uint64_t stillSignature = 0;  // which still casters the cached map holds
@@ -164,8 +164,8 @@ private:
     uint32_t emptyVao = 0;
     uint32_t dynamicVao = 0, dynamicVbo = 0;
     std::vector<MeshBuffers> meshBuffers;  // by mesh id
-    std::vector<DrawItem> items;    // seen by the camera; transparent ones last
-    std::vector<DrawItem> casters;  // opaque lit renderers in the sun's view; moving ones last
+    std::vector<DrawItem> items;           // seen by the camera; transparent ones last
+    std::vector<DrawItem> casters;         // opaque lit renderers in the sun's view; moving ones last
     size_t firstMovingCaster = 0;
     std::vector<float> instanceData;
     std::vector<float> billboardData;

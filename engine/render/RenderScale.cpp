@@ -7,7 +7,7 @@
 
 namespace
 {
-constexpr float OVER_BUDGET = RenderScaleController::BUDGET_SECONDS * 1.12f;   // below about 54 fps
+constexpr float OVER_BUDGET = RenderScaleController::BUDGET_SECONDS * 1.12f;    // below about 54 fps
 constexpr float WITHIN_BUDGET = RenderScaleController::BUDGET_SECONDS * 1.04f;  // vsync keeps frames at the budget
 constexpr float DOWN_AFTER = 0.5f;        // seconds over budget before stepping down
 constexpr float FIRST_UP_WAIT = 3.0f;     // seconds within budget before stepping up

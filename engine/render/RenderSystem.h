@@ -37,9 +37,9 @@ struct RenderStats
     int culled = 0;     // renderers outside the view
     int particles = 0;
     int triangles = 0;
-    int shadowCasters = 0;       // drawn into the shadow map this frame
+    int shadowCasters = 0;         // drawn into the shadow map this frame
     bool shadowMapReused = false;  // the still casters came from the cached map
-    float renderScale = 1.0f;    // of the 3D scene, against the window
+    float renderScale = 1.0f;      // of the 3D scene, against the window
     // Milliseconds per pass, waiting for the GPU after each; only while pass timing is on.
     float passMs[static_cast<int>(RenderPass::Count)] = {};
 };

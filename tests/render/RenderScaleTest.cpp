@@ -16,9 +16,9 @@ TEST(RenderScale, ParsesAutoOrAShareOfTheWindow)
         float scale;
     };
     const Case cases[] = {
-        {"auto", true, true, 1.0f},  {"0.75", true, false, 0.75f}, {"1", true, false, 1.0f},
-        {"0.5", true, false, 0.5f},  {"0.49", false, false, 0.0f}, {"1.01", false, false, 0.0f},
-        {"", false, false, 0.0f},    {"nan", false, false, 0.0f},  {"0.75x", false, false, 0.0f},
+        {"auto", true, true, 1.0f},   {"0.75", true, false, 0.75f}, {"1", true, false, 1.0f},
+        {"0.5", true, false, 0.5f},   {"0.49", false, false, 0.0f}, {"1.01", false, false, 0.0f},
+        {"", false, false, 0.0f},     {"nan", false, false, 0.0f},  {"0.75x", false, false, 0.0f},
         {"Auto", false, false, 0.0f}, {"-1", false, false, 0.0f},
     };
     for (const Case& c : cases) {
