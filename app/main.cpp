@@ -17,8 +17,10 @@
 #include "engine/audio/AudioBackend.h"
 #include "engine/core/Engine.h"
 #include "engine/core/HeadlessWorld.h"
+#include "engine/core/Settings.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
+#include "engine/render/RenderScale.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/render/Window.h"
@@ -46,6 +48,7 @@ struct Options
     int height = 720;
     bool fullScreen = false;
     std::string screenshotFile;
+    std::string renderScale;  // empty: the stored setting "renderScale" (full size when none)
     std::string inputScript;
     bool logStamps = false;
 };
@@ -55,7 +58,7 @@ void Usage(FILE* to)
     std::fprintf(to, "usage: streetpaint [--headless] [--scene NAME] [--frames N] [--dt SECONDS] [--seed S]\n"
                      "                   [--data-dir DIR] [--assets DIR] [--dump FILE --dump-frames 10,120,600]\n"
                      "                   [--width W] [--height H] [--fullscreen] [--screenshot FILE.png --frames N]\n"
-                     "                   [--input-script FILE] [--log-stamps]\n");
+                     "                   [--render-scale 0.5..1|auto] [--input-script FILE] [--log-stamps]\n");
 }
 
 template <class T>
@@ -120,6 +123,13 @@ int ParseOptions(int argc, char** argv, Options& o)
             if (!value(v))
                 return EXIT_USAGE;
             o.screenshotFile = v;
+        } else if (arg == "--render-scale") {
+            RenderScaleSetting scale;
+            if (!value(v) || !ParseRenderScale(v, scale)) {
+                std::fprintf(stderr, "streetpaint: --render-scale takes auto or 0.5 to 1\n");
+                return EXIT_USAGE;
+            }
+            o.renderScale = v;
         } else if (arg == "--dt") {
             if (!value(v) || !ParseNumber(v, o.dt) || !(o.dt > 0.0f) || o.dt > 1.0f) {
                 std::fprintf(stderr, "streetpaint: --dt takes seconds per frame, above 0 and at most 1\n");
@@ -234,6 +244,10 @@ int RunWindowed(const Options& o)
     wo.height = o.height;
     wo.fullScreen = o.fullScreen;
     wo.vsync = o.screenshotFile.empty();
+    // A screenshot is drawn at full size unless asked otherwise: the same picture on every machine.
+    wo.renderScale = !o.renderScale.empty()     ? o.renderScale
+                     : o.screenshotFile.empty() ? Settings::GetString("renderScale", "1")
+                                                : "1";
     ScriptedInput script;
     if (!LoadInputScript(o, script))
         return EXIT_USAGE;

@@ -1,7 +1,9 @@
 // Frame time of the viewer scene in a 1280 x 720 window: 300 boxes, 10 walking figures
 // and a HUD of 50 elements (25 panels and 25 texts of the game's UI; with --quads, or
 // without the UI, 50 plain quads of our own). Prints the median over 300 frames and the
-// draw calls. Run under Xvfb for the software renderer:
+// draw calls, then the cost of each pass over as many frames again (waiting for the GPU
+// after each pass, which the frame time above does not). --render-scale 0.5..1 draws the
+// scene smaller. Run under Xvfb for the software renderer:
 //   xvfb-run -a -s "-screen 0 1280x720x24" build/release/bench/render/bench_render_frame
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -127,9 +129,12 @@ int main(int argc, char** argv)
 {
     bool ownQuads = false;
     const char* screenshot = nullptr;  // --screenshot FILE: the picture after the last frame
+    std::string renderScale = "1";
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quads") == 0)
             ownQuads = true;
+        else if (std::strcmp(argv[i], "--render-scale") == 0 && i + 1 < argc)
+            renderScale = argv[++i];
         else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc)
             screenshot = argv[++i];
     }
@@ -137,6 +142,7 @@ int main(int argc, char** argv)
     Log::SetMinLevel(LogLevel::Warning);
     WindowOptions options;
     options.vsync = false;
+    options.renderScale = renderScale;
     std::string error;
     std::unique_ptr<Window> window = Window::Open(options, error);
     if (!window) {
@@ -149,6 +155,11 @@ int main(int argc, char** argv)
         return 1;
     }
     std::vector<double> ms;
+    constexpr int PASSES = static_cast<int>(RenderPass::Count);
+    std::vector<float> passMs[PASSES];
+    for (std::vector<float>& p : passMs)
+        p.reserve(MEASURED);
+    int shadowRedraws = 0;
     RenderStats stats;
     bool usedUi = false;
     uint64_t allocationsBefore = 0, allocations = 0;
@@ -178,6 +189,20 @@ int main(int argc, char** argv)
         }
         allocations = AllocationCounter::Count() - allocationsBefore;
         stats = RenderSystem::Of(world).Stats();
+        if (RenderDevice* device = RenderSystem::Device()) {
+            device->SetPassTiming(true);
+            for (int frame = 0; frame < MEASURED; ++frame) {
+                window->PumpEvents();
+                world.Frame(1.0f / 60.0f);
+                window->Present();
+                Input::Feed::EndFrame(1.0f / 60.0f);
+                const RenderStats& s = RenderSystem::Of(world).Stats();
+                for (int p = 0; p < PASSES; ++p)
+                    passMs[p].push_back(s.passMs[p]);
+                shadowRedraws += s.shadowMapReused ? 0 : 1;
+            }
+            device->SetPassTiming(false);
+        }
         if (screenshot) {
             world.Frame(1.0f / 60.0f);
             window->SaveScreenshot(screenshot);
@@ -203,5 +228,18 @@ int main(int argc, char** argv)
     std::printf("heap allocations    %.2f per frame (C++ side)\n", static_cast<double>(allocations) / MEASURED);
     std::printf("renderers drawn     %d (culled %d), %d triangles, %d particles\n", stats.instances, stats.culled,
                 stats.triangles, stats.particles);
+    std::printf("render scale        %.2f of the window for the scene\n", stats.renderScale);
+    std::printf("shadow casters      %d drawn a frame; still ones drawn afresh in %d of %d frames\n",
+                stats.shadowCasters, shadowRedraws, MEASURED);
+    const char* names[PASSES] = {"shadow map", "opaque batches", "sky", "transparent+particles+trails",
+                                 "UI (+ scale-up)"};
+    double passTotal = 0.0;
+    for (int p = 0; p < PASSES; ++p) {
+        std::sort(passMs[p].begin(), passMs[p].end());
+        const double median = passMs[p].empty() ? 0.0 : passMs[p][passMs[p].size() / 2];
+        passTotal += median;
+        std::printf("pass %-28s %6.2f ms (median, GPU waited for)\n", names[p], median);
+    }
+    std::printf("passes added up     %.2f ms\n", passTotal);
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -26,9 +27,13 @@ constexpr int INSTANCE_FLOATS = 28;  // model matrix, colour, rim colour, extras
 constexpr int BILLBOARD_FLOATS = 9;  // position, uv, colour
 constexpr int MAX_POINT_LIGHTS = 4;
 constexpr float EXTRUSION_METRES = 0.01f;  // "_ExtrusionAmount" counts centimetres
-constexpr int SHADOW_SIZE = 1024;          // texels along each side of the shadow map
+constexpr int SHADOW_SIZE = 1024;          // texels along each side of the shadow map at full scale
+constexpr float SHADOW_STEPS = 16.0f;      // the map moves with the camera in 1/16ths of its width
 
-const char* LIT_VS = R"(#version 330 core
+// Normals are per face and the sun, moon and ambient light depend on nothing else, so
+// they are lit once per vertex; what changes across a face (shadow, points, view) is lit
+// per pixel. The cofactor matrix keeps normals true under non-uniform scale.
+const char* LIT_VS = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -41,21 +46,41 @@ layout(location = 8) in vec4 iRim;
 layout(location = 9) in vec4 iExtra;
 uniform mat4 uViewProj;
 uniform mat4 uShadowMatrix;
+uniform vec3 uCamPos;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uMoonDir;
+uniform vec3 uMoonColor;
+uniform vec3 uAmbient;
 out vec3 vWorld;
 out vec2 vUv;
-out vec4 vColor;
-out vec3 vRim;
-out vec4 vShadow;
+flat out vec4 vColor;  // per instance: flat costs no interpolation
+flat out vec3 vRim;
+out vec3 vShadow;
+flat out vec3 vNormal;
+flat out vec3 vFaceLight;
+flat out vec3 vSunLight;
 void main()
 {
     mat4 m = mat4(iM0, iM1, iM2, iM3);
+    vec3 c0 = iM0.xyz, c1 = iM1.xyz, c2 = iM2.xyz;
+    vec3 n = normalize(mat3(cross(c1, c2), cross(c2, c0), cross(c0, c1)) * aNormal);
     vec4 w = m * vec4(aPos, 1.0);
     w.xyz += normalize(mat3(m) * aNormal) * iExtra.x;
+    if (dot(n, uCamPos - w.xyz) < 0.0)
+        n = -n;
     vWorld = w.xyz;
+#ifdef TEXTURED
     vUv = aUv;
+#endif
     vColor = iColor;
     vRim = iRim.rgb;
-    vShadow = uShadowMatrix * w;
+#ifdef SHADOWS
+    vShadow = (uShadowMatrix * w).xyz;  // orthographic: w stays 1
+#endif
+    vNormal = n;
+    vFaceLight = uAmbient * (0.85 + 0.15 * n.y) + uMoonColor * max(dot(n, -uMoonDir), 0.0);
+    vSunLight = uSunColor * max(dot(n, -uSunDir), 0.0);
     gl_Position = uViewProj * w;
 }
 )";
@@ -83,25 +108,23 @@ const char* DEPTH_FS = R"(#version 330 core
 void main() {}
 )";
 
-// Flat shading from screen-space derivatives: every triangle gets its own face normal.
-const char* LIT_FS = R"(#version 330 core
+// Built in variants (SHADOWS, POINTS, TEXTURED, UNLIT): the software rasteriser runs
+// both sides of a branch, so work a batch does not need is left out of its program.
+const char* LIT_FS = R"(
 in vec3 vWorld;
 in vec2 vUv;
-in vec4 vColor;
-in vec3 vRim;
-in vec4 vShadow;
+flat in vec4 vColor;
+flat in vec3 vRim;
+in vec3 vShadow;
+flat in vec3 vNormal;
+flat in vec3 vFaceLight;
+flat in vec3 vSunLight;
 uniform sampler2DShadow uShadowMap;
-uniform int uShadowOn;
+uniform float uShadowTexel;  // 0.75 of a texel, in the map's 0..1 coordinates
 uniform vec3 uCamPos;
-uniform vec3 uSunDir;
-uniform vec3 uSunColor;
-uniform vec3 uMoonDir;
-uniform vec3 uMoonColor;
-uniform vec3 uAmbient;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
 uniform vec3 uEnv;
-uniform int uUnlit;
 uniform sampler2D uTex;
 uniform vec4 uPointPos[4];
 uniform vec3 uPointColor[4];
@@ -109,12 +132,10 @@ uniform int uPointCount;
 out vec4 fragColor;
 float SunVisible()
 {
-    if (uShadowOn == 0)
-        return 1.0;
-    vec3 p = vShadow.xyz / vShadow.w;
+    vec3 p = vShadow;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0)
         return 1.0;
-    vec2 texel = 0.75 / vec2(textureSize(uShadowMap, 0));
+    vec2 texel = vec2(uShadowTexel);
     float lit = texture(uShadowMap, vec3(p.xy + vec2(-texel.x, -texel.y), p.z));
     lit += texture(uShadowMap, vec3(p.xy + vec2(texel.x, -texel.y), p.z));
     lit += texture(uShadowMap, vec3(p.xy + vec2(-texel.x, texel.y), p.z));
@@ -123,46 +144,55 @@ float SunVisible()
 }
 void main()
 {
-    vec4 base = vColor * texture(uTex, vUv);
+    vec4 base = vColor;
+#ifdef TEXTURED
+    base *= texture(uTex, vUv);
+#endif
     vec3 toCam = uCamPos - vWorld;
     float dist = length(toCam);
-    vec3 v = toCam / max(dist, 1e-4);
     vec3 col = base.rgb;
-    if (uUnlit == 0) {
-        vec3 n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
-        if (dot(n, v) < 0.0)
-            n = -n;
-        vec3 light = uAmbient * (0.85 + 0.15 * n.y);
-        float facing = max(dot(n, -uSunDir), 0.0);
-        light += uSunColor * facing * (facing > 0.0 ? SunVisible() : 1.0);
-        light += uMoonColor * max(dot(n, -uMoonDir), 0.0);
-        for (int i = 0; i < uPointCount; ++i) {
-            vec3 d = uPointPos[i].xyz - vWorld;
-            float att = clamp(1.0 - length(d) / uPointPos[i].w, 0.0, 1.0);
-            light += uPointColor[i] * att * att * max(dot(n, normalize(d)), 0.0);
-        }
-        float fres = pow(1.0 - max(dot(n, v), 0.0), 3.0);
-        col = base.rgb * light + uEnv * fres * 0.25 + vRim * (0.35 + 0.65 * fres);
+#ifndef UNLIT
+    vec3 n = vNormal;
+    vec3 light = vFaceLight;
+#ifdef SHADOWS
+    if (vSunLight.r + vSunLight.g + vSunLight.b > 0.0)
+        light += vSunLight * SunVisible();
+#else
+    light += vSunLight;
+#endif
+#ifdef POINTS
+    for (int i = 0; i < uPointCount; ++i) {
+        vec3 d = uPointPos[i].xyz - vWorld;
+        float att = clamp(1.0 - length(d) / uPointPos[i].w, 0.0, 1.0);
+        light += uPointColor[i] * att * att * max(dot(n, normalize(d)), 0.0);
     }
+#endif
+    float x = 1.0 - max(dot(n, toCam / max(dist, 1e-4)), 0.0);
+    float fres = x * x * x;
+    col = base.rgb * light + uEnv * fres * 0.25 + vRim * (0.35 + 0.65 * fres);
+#endif
     float f = exp(-(uFogDensity * dist) * (uFogDensity * dist));
     fragColor = vec4(mix(uFogColor, col, f), base.a);
 }
 )";
 
+// The view ray is linear across the screen before it is normalised, so the vertices
+// work it out and each pixel only normalises it.
 const char* SKY_VS = R"(#version 330 core
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uCamPos;
+out vec3 vRay;
 void main()
 {
     vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-    vNdc = p;
-    gl_Position = vec4(p, 0.0, 1.0);
+    vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
+    vRay = far.xyz - uCamPos * far.w;
+    gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* SKY_FS = R"(#version 330 core
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
-uniform vec3 uCamPos;
+in vec3 vRay;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
@@ -172,16 +202,39 @@ uniform float uExposure;
 out vec4 fragColor;
 void main()
 {
-    vec4 p = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(p.xyz / p.w - uCamPos);
+    vec3 dir = normalize(vRay);
     float t = dir.y;
-    vec3 col = t >= 0.0 ? mix(uHorizon, uTop, pow(t, 0.6)) : mix(uHorizon, uGround, pow(-t, 0.4));
-    float s = max(dot(dir, -uSunDir), 0.0);
-    col += vec3(1.0, 0.95, 0.8) * (pow(s, 900.0) * 1.5 + pow(s, 14.0) * 0.12);
+    // pow(|t|, 0.6) above the horizon, 0.4 below, from one logarithm.
+    float lt = log2(max(abs(t), 1e-6));
+    vec3 col = t >= 0.0 ? mix(uHorizon, uTop, exp2(0.6 * lt)) : mix(uHorizon, uGround, exp2(0.4 * lt));
+    float ls = log2(max(dot(dir, -uSunDir), 1e-6));
+    col += vec3(1.0, 0.95, 0.8) * (exp2(900.0 * ls) * 1.5 + exp2(14.0 * ls) * 0.12);
     col *= uExposure;
     // The band at the horizon melts into the fog, so distant ground meets the sky.
     col = mix(col, uFog.rgb, uFog.a * exp(-abs(t) * 9.0));
     fragColor = vec4(col, 1.0);
+}
+)";
+
+// Scales the smaller scene up to the window: a bare bilinear copy, which the software
+// rasteriser runs on its fast path (any arithmetic on the lookup would leave it).
+const char* UPSCALE_VS = R"(#version 330 core
+out vec2 vUv;
+void main()
+{
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    vUv = p * 0.5 + 0.5;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* UPSCALE_FS = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uScene;
+out vec4 fragColor;
+void main()
+{
+    fragColor = texture(uScene, vUv);
 }
 )";
 
@@ -273,13 +326,23 @@ GlDevice::~GlDevice()
         if (b.vao)
             glDeleteVertexArrays(1, &b.vao);
     }
-    for (GLuint p : {litProgram, skyProgram, particleProgram, depthProgram})
+    for (GLuint p : litPrograms)
         if (p)
             glDeleteProgram(p);
-    if (shadowFbo)
-        glDeleteFramebuffers(1, &shadowFbo);
-    if (shadowTexture)
-        glDeleteTextures(1, &shadowTexture);
+    for (GLuint p : {skyProgram, particleProgram, depthProgram, upscaleProgram})
+        if (p)
+            glDeleteProgram(p);
+    for (const ShadowTarget* t : {&stillShadow, &liveShadow}) {
+        if (t->fbo)
+            glDeleteFramebuffers(1, &t->fbo);
+        if (t->texture)
+            glDeleteTextures(1, &t->texture);
+    }
+    if (sceneTarget.fbo) {
+        glDeleteFramebuffers(1, &sceneTarget.fbo);
+        glDeleteTextures(1, &sceneTarget.color);
+        glDeleteRenderbuffers(1, &sceneTarget.depth);
+    }
     if (instanceVbo)
         glDeleteBuffers(1, &instanceVbo);
     if (dynamicVbo)
@@ -292,55 +355,51 @@ GlDevice::~GlDevice()
 
 bool GlDevice::Init(std::string& error)
 {
-    litProgram = BuildGlProgram(LIT_VS, LIT_FS, "lit", error);
-    skyProgram = litProgram ? BuildGlProgram(SKY_VS, SKY_FS, "sky", error) : 0;
+    auto at = [](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
+    for (int variant = 0; variant < LIT_VARIANTS; ++variant) {
+        // Unlit batches take no light, so only their texture makes a variant.
+        if ((variant & LIT_UNLIT) && (variant & (LIT_SHADOWS | LIT_POINTS)))
+            continue;
+        std::string defines = "#version 330 core\n";
+        for (const auto& [bit, name] : {std::pair{LIT_SHADOWS, "SHADOWS"}, std::pair{LIT_POINTS, "POINTS"},
+                                        std::pair{LIT_TEXTURED, "TEXTURED"}, std::pair{LIT_UNLIT, "UNLIT"}})
+            if (variant & bit)
+                defines += std::string("#define ") + name + "\n";
+        const GLuint p = BuildGlProgram((defines + LIT_VS).c_str(), (defines + LIT_FS).c_str(), "lit", error);
+        if (!p)
+            return false;
+        litPrograms[variant] = p;
+        LitUniforms& lit = litUniforms[variant];
+        lit.viewProj = at(p, "uViewProj");
+        lit.camPos = at(p, "uCamPos");
+        lit.sunDir = at(p, "uSunDir");
+        lit.sunColor = at(p, "uSunColor");
+        lit.moonDir = at(p, "uMoonDir");
+        lit.moonColor = at(p, "uMoonColor");
+        lit.ambient = at(p, "uAmbient");
+        lit.fogColor = at(p, "uFogColor");
+        lit.fogDensity = at(p, "uFogDensity");
+        lit.env = at(p, "uEnv");
+        lit.tex = at(p, "uTex");
+        lit.pointPos = at(p, "uPointPos");
+        lit.pointColor = at(p, "uPointColor");
+        lit.pointCount = at(p, "uPointCount");
+        lit.shadowMatrix = at(p, "uShadowMatrix");
+        lit.shadowMap = at(p, "uShadowMap");
+        lit.shadowTexel = at(p, "uShadowTexel");
+    }
+    skyProgram = BuildGlProgram(SKY_VS, SKY_FS, "sky", error);
     particleProgram = skyProgram ? BuildGlProgram(PARTICLE_VS, PARTICLE_FS, "particle", error) : 0;
     depthProgram = particleProgram ? BuildGlProgram(DEPTH_VS, DEPTH_FS, "depth", error) : 0;
-    if (!depthProgram)
+    upscaleProgram = depthProgram ? BuildGlProgram(UPSCALE_VS, UPSCALE_FS, "upscale", error) : 0;
+    if (!upscaleProgram)
         return false;
+    glUseProgram(upscaleProgram);
+    glUniform1i(at(upscaleProgram, "uScene"), 0);
+    glUseProgram(0);
 
-    auto at = [](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
-    lit.viewProj = at(litProgram, "uViewProj");
-    lit.camPos = at(litProgram, "uCamPos");
-    lit.sunDir = at(litProgram, "uSunDir");
-    lit.sunColor = at(litProgram, "uSunColor");
-    lit.moonDir = at(litProgram, "uMoonDir");
-    lit.moonColor = at(litProgram, "uMoonColor");
-    lit.ambient = at(litProgram, "uAmbient");
-    lit.fogColor = at(litProgram, "uFogColor");
-    lit.fogDensity = at(litProgram, "uFogDensity");
-    lit.env = at(litProgram, "uEnv");
-    lit.tex = at(litProgram, "uTex");
-    lit.unlit = at(litProgram, "uUnlit");
-    lit.pointPos = at(litProgram, "uPointPos");
-    lit.pointColor = at(litProgram, "uPointColor");
-    lit.pointCount = at(litProgram, "uPointCount");
-    lit.shadowMatrix = at(litProgram, "uShadowMatrix");
-    lit.shadowMap = at(litProgram, "uShadowMap");
-    lit.shadowOn = at(litProgram, "uShadowOn");
     depthViewProj = at(depthProgram, "uViewProj");
 
-    glGenTextures(1, &shadowTexture);
-    glBindTexture(GL_TEXTURE_2D, shadowTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, SHADOW_SIZE, SHADOW_SIZE, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
-                 nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glGenFramebuffers(1, &shadowFbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
-    glDrawBuffer(GL_NONE);
-    glReadBuffer(GL_NONE);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        Log::Warning("renderer: no shadow map on this driver; drawing without shadows");
-        glDeleteFramebuffers(1, &shadowFbo);
-        shadowFbo = 0;
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     skyUniforms.invViewProj = at(skyProgram, "uInvViewProj");
     skyUniforms.camPos = at(skyProgram, "uCamPos");
     skyUniforms.top = at(skyProgram, "uTop");
@@ -371,6 +430,7 @@ bool GlDevice::Init(std::string& error)
     glBindVertexArray(0);
 
     items.reserve(1024);
+    casters.reserve(1024);
     instanceData.reserve(1024 * INSTANCE_FLOATS);
     billboardData.reserve(4096 * 6 * BILLBOARD_FLOATS);
     return true;
@@ -432,41 +492,81 @@ uint32_t GlDevice::TextureId(Texture* texture)
 
 void GlDevice::Render(RenderSystem& scene, RenderStats& stats)
 {
+    const auto frameStart = std::chrono::steady_clock::now();
+    if (lastFrameStart.time_since_epoch().count() != 0)
+        scaleController.AddFrame(std::chrono::duration<float>(frameStart - lastFrameStart).count());
+    lastFrameStart = frameStart;
+    if (passTiming) {
+        glFinish();
+        passStart = std::chrono::steady_clock::now();
+    }
+
     const int w = Screen::Width(), h = Screen::Height();
+    const float scale = scaleController.Scale();
+    const int sceneW = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * scale)));
+    const int sceneH = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * scale)));
+    const bool scaled = (sceneW != w || sceneH != h) && BindSceneTarget(sceneW, sceneH);
+    stats.renderScale = scaled ? scale : 1.0f;
     const RenderSettings& settings = scene.settings;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, w, h);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_CULL_FACE);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
+
+    const Camera* cam = PickCamera(scene);
+    bool shadowed = false;
+    uint32_t shadowMap = 0;
+    if (cam) {
+        shadowed = PrepareShadow(scene, *cam, stats.renderScale);
+        CollectMeshes(scene, *cam, shadowed, stats);
+        if (shadowed)
+            shadowMap = DrawShadowMap(stats);
+    }
+    EndPass(RenderPass::ShadowMap, stats);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, scaled ? sceneTarget.fbo : 0);
+    glViewport(0, 0, scaled ? sceneW : w, scaled ? sceneH : h);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     const Color clear = settings.fogColor;
     glClearColor(clear.r, clear.g, clear.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    if (const Camera* cam = PickCamera(scene)) {
+    if (cam) {
         const Matrix4 viewProj = cam->ProjectionMatrix() * cam->ViewMatrix();
+        SetupLit(scene, *cam, viewProj);
+        litFrame.shadows = shadowMap != 0;
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadowMap);
+        glActiveTexture(GL_TEXTURE0);
+        DrawMeshes(false, stats);
+        EndPass(RenderPass::Opaque, stats);
+        // Last of the opaque things, where nothing stands in front: each sky pixel is shaded once.
         DrawSky(scene, *cam, viewProj, stats);
-        const bool shadowed = PrepareShadow(scene, *cam);
-        if (CollectMeshes(scene, *cam, shadowed, stats)) {
-            if (shadowed)
-                DrawShadowMap(stats);
-            glViewport(0, 0, w, h);
-            SetupLit(scene, *cam, viewProj);
-            glUniformMatrix4fv(lit.shadowMatrix, 1, GL_FALSE, shadowMatrix.m);
-            glUniform1i(lit.shadowOn, shadowed ? 1 : 0);
-            glUniform1i(lit.shadowMap, 1);
-            glActiveTexture(GL_TEXTURE1);
-            glBindTexture(GL_TEXTURE_2D, shadowTexture);
-            glActiveTexture(GL_TEXTURE0);
-            DrawMeshes(stats);
-        }
+        EndPass(RenderPass::Sky, stats);
+        DrawMeshes(true, stats);
         DrawBillboards(scene, *cam, viewProj, stats);
+        EndPass(RenderPass::Billboards, stats);
+    } else {
+        EndPass(RenderPass::Opaque, stats);
+        EndPass(RenderPass::Sky, stats);
+        EndPass(RenderPass::Billboards, stats);
     }
 
-    // The overlay gets a plain 2D state.
+    if (scaled) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, w, h);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(upscaleProgram);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, sceneTarget.color);
+        glBindVertexArray(emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats.drawCalls;
+    }
+    // The overlay gets a plain 2D state, at the window's full size.
     glBindVertexArray(0);
     glUseProgram(0);
     glDisable(GL_DEPTH_TEST);
@@ -475,6 +575,55 @@ void GlDevice::Render(RenderSystem& scene, RenderStats& stats)
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glViewport(0, 0, w, h);
     Overlay::DrawAll(w, h);
+    EndPass(RenderPass::Ui, stats);
+}
+
+void GlDevice::EndPass(RenderPass pass, RenderStats& stats)
+{
+    if (!passTiming)
+        return;
+    glFinish();
+    const auto now = std::chrono::steady_clock::now();
+    stats.passMs[static_cast<int>(pass)] = std::chrono::duration<float, std::milli>(now - passStart).count();
+    passStart = now;
+}
+
+bool GlDevice::BindSceneTarget(int width, int height)
+{
+    // Sized exactly, so the copy up needs no arithmetic on its lookup; the automatic
+    // scale changes seldom, so reallocation is rare.
+    if (sceneTarget.fbo && sceneTarget.width == width && sceneTarget.height == height) {
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget.fbo);
+        return true;
+    }
+    if (!sceneTarget.fbo) {
+        glGenFramebuffers(1, &sceneTarget.fbo);
+        glGenTextures(1, &sceneTarget.color);
+        glGenRenderbuffers(1, &sceneTarget.depth);
+    }
+    glBindTexture(GL_TEXTURE_2D, sceneTarget.color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneTarget.depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneTarget.color, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneTarget.depth);
+    sceneTarget.width = width;
+    sceneTarget.height = height;
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        Log::WarningOnce("renderer: no offscreen target of %dx%d on this driver; drawing at full size", width, height);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &sceneTarget.fbo);
+        glDeleteTextures(1, &sceneTarget.color);
+        glDeleteRenderbuffers(1, &sceneTarget.depth);
+        sceneTarget = {};
+        return false;
+    }
+    return true;
 }
 
 void GlDevice::DrawSky(RenderSystem& scene, const Camera& cam, const Matrix4& viewProj, RenderStats& stats)
@@ -493,12 +642,14 @@ void GlDevice::DrawSky(RenderSystem& scene, const Camera& cam, const Matrix4& vi
     glUniform4f(skyUniforms.fog, settings.fogColor.r, settings.fogColor.g, settings.fogColor.b,
                 settings.fog ? 1.0f : 0.0f);
     glUniform1f(skyUniforms.exposure, sky.GetFloat(PROP_EXPOSURE));
-    glDisable(GL_DEPTH_TEST);
+    // At the far plane: it shows only where the depth buffer still holds the clear value.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.drawCalls;
-    glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
 }
 
@@ -530,58 +681,137 @@ void GlDevice::SetupLit(RenderSystem& scene, const Camera& cam, const Matrix4& v
             ++points;
         }
     }
-    glUseProgram(litProgram);
-    glUniformMatrix4fv(lit.viewProj, 1, GL_FALSE, viewProj.m);
-    Uniform3(lit.camPos, cam.Owner().Position());
-    Uniform3(lit.sunDir, sun ? sun->Direction() : Vector3::Down());
-    Uniform3(lit.sunColor, sun ? sun->color * sun->intensity : Color::Black);
-    Uniform3(lit.moonDir, moon ? moon->Direction() : Vector3::Down());
-    Uniform3(lit.moonColor, moon ? moon->color * moon->intensity : Color::Black);
-    Uniform3(lit.ambient, settings.ambientLight);
-    Uniform3(lit.fogColor, settings.fogColor);
-    glUniform1f(lit.fogDensity, settings.fog ? settings.fogDensity : 0.0f);
-    Uniform3(lit.env, scene.Probes().empty() ? Color::Black : scene.Probes().front()->capturedColor);
-    glUniform1i(lit.tex, 0);
-    glUniform4fv(lit.pointPos, MAX_POINT_LIGHTS, pointPos);
-    glUniform3fv(lit.pointColor, MAX_POINT_LIGHTS, pointColor);
-    glUniform1i(lit.pointCount, points);
+    LitFrame& f = litFrame;
+    f.viewProj = viewProj;
+    f.shadowMatrix = shadowMatrix;
+    f.camPos = cam.Owner().Position();
+    f.sunDir = sun ? sun->Direction() : Vector3::Down();
+    f.sunColor = sun ? sun->color * sun->intensity : Color::Black;
+    f.moonDir = moon ? moon->Direction() : Vector3::Down();
+    f.moonColor = moon ? moon->color * moon->intensity : Color::Black;
+    f.ambient = settings.ambientLight;
+    f.fogColor = settings.fogColor;
+    f.fogDensity = settings.fog ? settings.fogDensity : 0.0f;
+    f.env = scene.Probes().empty() ? Color::Black : scene.Probes().front()->capturedColor;
+    std::copy(pointPos, pointPos + MAX_POINT_LIGHTS * 4, f.pointPos);
+    std::copy(pointColor, pointColor + MAX_POINT_LIGHTS * 3, f.pointColor);
+    f.points = points;
+    f.shadows = false;
+    litReady = 0;
 }
 
-// Draw keys, sorted: transparent (bit 63), unlit (62), mesh (33..61), shadow only (32),
-// texture (0..31). Equal keys draw as one instanced batch.
-bool GlDevice::CollectMeshes(RenderSystem& scene, const Camera& cam, bool shadowed, RenderStats& stats)
+void GlDevice::UseLit(bool textured, bool unlit)
+{
+    int variant = (textured ? LIT_TEXTURED : 0) | (unlit ? LIT_UNLIT : 0);
+    if (!unlit)
+        variant |= (litFrame.shadows ? LIT_SHADOWS : 0) | (litFrame.points > 0 ? LIT_POINTS : 0);
+    glUseProgram(litPrograms[variant]);
+    if (litReady & (1u << variant))
+        return;
+    // Each variant takes the frame's values the first time it draws in it.
+    litReady |= 1u << variant;
+    const LitFrame& f = litFrame;
+    const LitUniforms& lit = litUniforms[variant];
+    glUniformMatrix4fv(lit.viewProj, 1, GL_FALSE, f.viewProj.m);
+    glUniformMatrix4fv(lit.shadowMatrix, 1, GL_FALSE, f.shadowMatrix.m);
+    Uniform3(lit.camPos, f.camPos);
+    Uniform3(lit.sunDir, f.sunDir);
+    Uniform3(lit.sunColor, f.sunColor);
+    Uniform3(lit.moonDir, f.moonDir);
+    Uniform3(lit.moonColor, f.moonColor);
+    Uniform3(lit.ambient, f.ambient);
+    Uniform3(lit.fogColor, f.fogColor);
+    glUniform1f(lit.fogDensity, f.fogDensity);
+    Uniform3(lit.env, f.env);
+    glUniform1i(lit.tex, 0);
+    glUniform1i(lit.shadowMap, 1);
+    glUniform1f(lit.shadowTexel, shadowSize > 0 ? 0.75f / static_cast<float>(shadowSize) : 0.0f);
+    glUniform4fv(lit.pointPos, MAX_POINT_LIGHTS, f.pointPos);
+    glUniform3fv(lit.pointColor, MAX_POINT_LIGHTS, f.pointColor);
+    glUniform1i(lit.pointCount, f.points);
+}
+
+// Draw keys, sorted: transparent (bit 63), unlit (62), mesh (32..61), texture (0..31).
+// Equal keys draw as one instanced batch. Caster keys: moving (bit 32), mesh (0..31).
+void GlDevice::CollectMeshes(RenderSystem& scene, const Camera& cam, bool shadowed, RenderStats& stats)
 {
     items.clear();
+    casters.clear();
+    uint64_t signature = 0;
+    const Vector3 eye = cam.Owner().Position();
     for (const MeshRenderer* r : scene.MeshRenderers()) {
-        const Bounds bounds = r->WorldBounds();
+        const Matrix4 model = r->ModelMatrix();
+        const Mesh& mesh = r->MeshData();
+        const Bounds bounds = mesh.bounds.Transformed(model);
         const Material& m = r->DrawMaterial();
-        const uint64_t transparent = m.GetColor(PROP_COLOR).a < 0.999f ? 1 : 0;
-        const uint64_t unlit = m.Shader() == ShaderKind::Lit ? 0 : 1;
-        uint64_t shadowOnly = 0;
-        if (!cam.Sees(bounds)) {
+        const bool transparent = m.GetColor(PROP_COLOR).a < 0.999f;
+        const bool unlit = m.Shader() != ShaderKind::Lit;
+        if (cam.Sees(bounds)) {
+            const uint64_t texture = TextureId(m.MainTexture());
+            const float distance = (bounds.center - eye).SqrMagnitude();
+            items.push_back({static_cast<uint64_t>(transparent) << 63 | static_cast<uint64_t>(unlit) << 62 |
+                                 static_cast<uint64_t>(mesh.id) << 32 | texture,
+                             r, model, transparent ? -distance : distance});
+            stats.triangles += mesh.TriangleCount();
+        } else {
             ++stats.culled;
-            // Out of view, but its shadow may fall into it.
-            if (!shadowed || transparent || unlit || !CastsIntoShadowMap(bounds))
-                continue;
-            shadowOnly = 1;
         }
-        const uint64_t texture = TextureId(m.MainTexture());
-        items.push_back({transparent << 63 | unlit << 62 | static_cast<uint64_t>(r->MeshData().id) << 33 |
-                             shadowOnly << 32 | texture,
-                         r});
+        // Casters are found whether seen or not: a shadow may fall into view from outside it.
+        if (!shadowed || transparent || unlit || !CastsIntoShadowMap(bounds))
+            continue;
+        const bool still = std::memcmp(model.m, r->castModel.m, sizeof(model.m)) == 0;
+        r->castStillFrames = still ? r->castStillFrames + 1 : 0;
+        r->castModel = model;
+        // One still frame is not yet a rest: a steadily moving caster must not flip between the lists.
+        const bool moving = r->castStillFrames < 2;
+        casters.push_back({static_cast<uint64_t>(moving) << 32 | mesh.id, r, model});
+        if (!moving) {
+            float extrusion = m.GetFloat(PROP_EXTRUSION);
+            uint32_t extrusionBits = 0;
+            std::memcpy(&extrusionBits, &extrusion, sizeof(extrusionBits));
+            // Order-free, so a change in the renderers' order alone keeps the cached map.
+            uint64_t h = reinterpret_cast<uintptr_t>(r) ^ (static_cast<uint64_t>(mesh.id) << 40) ^ extrusionBits;
+            h *= 0x9E3779B97F4A7C15ull;
+            signature += h ^ (h >> 29);
+        }
     }
-    if (items.empty())
-        return false;
-    std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) { return a.key < b.key; });
+    // Near to far inside an opaque batch lets the depth test skip hidden pixels before shading.
+    std::sort(items.begin(), items.end(),
+              [](const DrawItem& a, const DrawItem& b) { return a.key != b.key ? a.key < b.key : a.order < b.order; });
+    std::sort(casters.begin(), casters.end(), [](const DrawItem& a, const DrawItem& b) { return a.key < b.key; });
+    firstMovingCaster = casters.size();
+    for (size_t i = 0; i < casters.size(); ++i)
+        if ((casters[i].key >> 32) & 1) {
+            firstMovingCaster = i;
+            break;
+        }
+    if (!shadowed) {
+        UploadInstances();
+        return;
+    }
+    signature += firstMovingCaster;
+    stats.shadowMapReused = stillShadowValid && signature == stillSignature &&
+                            std::memcmp(lightViewProj.m, stillLightViewProj.m, sizeof(lightViewProj.m)) == 0;
+    if (!stats.shadowMapReused) {
+        stillShadowValid = false;
+        stillSignature = signature;
+        stillLightViewProj = lightViewProj;
+    }
+    UploadInstances();
+}
 
-    instanceData.resize(items.size() * INSTANCE_FLOATS);
+void GlDevice::UploadInstances()
+{
+    const size_t count = items.size() + casters.size();
+    if (count == 0)
+        return;
+    instanceData.resize(count * INSTANCE_FLOATS);
     float* out = instanceData.data();
-    for (const DrawItem& item : items) {
-        const Matrix4 model = item.renderer->ModelMatrix();
+    auto put = [&](const DrawItem& item) {
         const Material& m = item.renderer->DrawMaterial();
         const Color c = m.GetColor(PROP_COLOR);
         const Color rim = m.GetColor(PROP_FRESNEL_COLOR);
-        std::copy(model.m, model.m + 16, out);
+        std::copy(item.model.m, item.model.m + 16, out);
         out += 16;
         *out++ = c.r;
         *out++ = c.g;
@@ -595,9 +825,11 @@ bool GlDevice::CollectMeshes(RenderSystem& scene, const Camera& cam, bool shadow
         *out++ = 0.0f;
         *out++ = 0.0f;
         *out++ = 0.0f;
-        if (!((item.key >> 32) & 1))
-            stats.triangles += item.renderer->MeshData().TriangleCount();
-    }
+    };
+    for (const DrawItem& item : items)
+        put(item);
+    for (const DrawItem& item : casters)
+        put(item);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
     const size_t bytes = instanceData.size() * sizeof(float);
     if (bytes > instanceCapacity) {
@@ -605,7 +837,6 @@ bool GlDevice::CollectMeshes(RenderSystem& scene, const Camera& cam, bool shadow
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instanceData.data());
-    return true;
 }
 
 void GlDevice::BindInstances(size_t start, uint32_t vao)
@@ -619,24 +850,65 @@ void GlDevice::BindInstances(size_t start, uint32_t vao)
                               reinterpret_cast<void*>(base + a * 4 * sizeof(float)));
 }
 
-bool GlDevice::PrepareShadow(RenderSystem& scene, const Camera& cam)
+bool GlDevice::MakeShadowTargets(int size)
+{
+    if (size == shadowSize)
+        return true;
+    shadowSize = size;
+    stillShadowValid = false;
+    for (ShadowTarget* t : {&stillShadow, &liveShadow}) {
+        if (!t->texture) {
+            glGenTextures(1, &t->texture);
+            glGenFramebuffers(1, &t->fbo);
+        }
+        glBindTexture(GL_TEXTURE_2D, t->texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glBindFramebuffer(GL_FRAMEBUFFER, t->fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, t->texture, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            Log::Warning("renderer: no shadow map on this driver; drawing without shadows");
+            shadowsWork = false;
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            return false;
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return true;
+}
+
+bool GlDevice::PrepareShadow(RenderSystem& scene, const Camera& cam, float renderScale)
 {
     const RenderSettings& settings = scene.settings;
     const Light* sun = scene.Sun();
-    if (!settings.shadows || !shadowFbo || !sun || sun->intensity <= 0.0f)
+    if (!settings.shadows || !shadowsWork || !sun || sun->intensity <= 0.0f)
         return false;
     const Vector3 dir = sun->Direction().Normalized();
     if (dir.y > -0.05f)
         return false;  // the sun at or below the horizon casts no useful shadow
-    shadowRadius = settings.shadowDistance * 0.6f;
+    // A smaller picture gets a coarser map over a shorter reach: about the same texels per pixel.
+    const int size =
+        std::clamp(static_cast<int>(std::lround(SHADOW_SIZE * renderScale / 64.0f)) * 64, SHADOW_SIZE / 2, SHADOW_SIZE);
+    if (!MakeShadowTargets(size))
+        return false;
+    shadowRadius = settings.shadowDistance * 0.6f * (0.5f + 0.5f * renderScale);
     shadowDepth = 200.0f;
     const Quaternion q = Quaternion::LookRotation(dir, std::fabs(dir.y) > 0.99f ? Vector3::Forward() : Vector3::Up());
-    // Centred ahead of the camera; snapped to whole texels so shadows do not crawl as it moves.
+    // Centred ahead of the camera, snapped to steps of whole texels: shadows do not crawl as it
+    // moves, and the cached map stays good until the camera has gone a step.
     Vector3 centre = cam.Owner().Position() + cam.Owner().Forward() * (settings.shadowDistance * 0.45f);
-    const float texel = 2.0f * shadowRadius / SHADOW_SIZE;
+    const float step = 2.0f * shadowRadius / SHADOW_STEPS;
     Vector3 local = q.Inverse() * centre;
-    local.x = std::round(local.x / texel) * texel;
-    local.y = std::round(local.y / texel) * texel;
+    local.x = std::round(local.x / step) * step;
+    local.y = std::round(local.y / step) * step;
+    local.z = std::round(local.z / step) * step;
     centre = q * local;
     lightView = Matrix4::TRS(centre - dir * (shadowDepth * 0.5f), q, Vector3::One()).Inverse();
     const Matrix4 proj =
@@ -657,65 +929,89 @@ bool GlDevice::CastsIntoShadowMap(const Bounds& world) const
            hi.z >= 0.0f && lo.z <= shadowDepth;
 }
 
-void GlDevice::DrawShadowMap(RenderStats& stats)
+void GlDevice::DrawCasters(size_t from, size_t to, RenderStats& stats)
 {
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-    glViewport(0, 0, SHADOW_SIZE, SHADOW_SIZE);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    const size_t base = items.size();  // casters' instances follow the seen renderers'
+    size_t start = from;
+    while (start < to) {
+        size_t end = start + 1;
+        while (end < to && casters[end].key == casters[start].key)
+            ++end;
+        const MeshBuffers& b = Buffers(casters[start].renderer->MeshData());
+        BindInstances(base + start, b.vao);
+        glDrawArraysInstanced(GL_TRIANGLES, 0, b.vertexCount, static_cast<GLsizei>(end - start));
+        ++stats.drawCalls;
+        stats.shadowCasters += static_cast<int>(end - start);
+        start = end;
+    }
+}
+
+// Returns the map to sample: the cached one alone while nothing that casts is moving.
+uint32_t GlDevice::DrawShadowMap(RenderStats& stats)
+{
+    const bool moving = firstMovingCaster < casters.size();
+    if (stillShadowValid && !moving)
+        return stillShadow.texture;
+    glViewport(0, 0, shadowSize, shadowSize);
     glUseProgram(depthProgram);
     glUniformMatrix4fv(depthViewProj, 1, GL_FALSE, lightViewProj.m);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
     // Back faces only, pushed a little further: no self-shadowing speckle on lit faces.
     glEnable(GL_CULL_FACE);
     glFrontFace(GL_CW);
     glCullFace(GL_FRONT);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
-    size_t start = 0;
-    while (start < items.size()) {
-        size_t end = start + 1;
-        const uint64_t meshKey = items[start].key >> 33;
-        while (end < items.size() && (items[end].key >> 33) == meshKey)
-            ++end;
-        if ((items[start].key >> 62) == 0) {  // opaque and lit
-            const MeshBuffers& b = Buffers(items[start].renderer->MeshData());
-            BindInstances(start, b.vao);
-            glDrawArraysInstanced(GL_TRIANGLES, 0, b.vertexCount, static_cast<GLsizei>(end - start));
-            ++stats.drawCalls;
-        }
-        start = end;
+    if (!stillShadowValid) {
+        glBindFramebuffer(GL_FRAMEBUFFER, stillShadow.fbo);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        DrawCasters(0, firstMovingCaster, stats);
+        stillShadowValid = true;
+    }
+    if (moving) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, stillShadow.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, liveShadow.fbo);
+        glBlitFramebuffer(0, 0, shadowSize, shadowSize, 0, 0, shadowSize, shadowSize, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, liveShadow.fbo);
+        DrawCasters(firstMovingCaster, casters.size(), stats);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glCullFace(GL_BACK);
+    glDisable(GL_CULL_FACE);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return moving ? liveShadow.texture : stillShadow.texture;
 }
 
-void GlDevice::DrawMeshes(RenderStats& stats)
+void GlDevice::DrawMeshes(bool transparent, RenderStats& stats)
 {
+    const uint32_t whiteTexture = TextureId(Textures::White());
     // Meshes are closed and wound clockwise seen from outside (left-handed space).
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);
     glActiveTexture(GL_TEXTURE0);
+    if (transparent) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+    }
     size_t start = 0;
     while (start < items.size()) {
         size_t end = start + 1;
         while (end < items.size() && items[end].key == items[start].key)
             ++end;
         const uint64_t key = items[start].key;
-        if ((key >> 32) & 1) {
-            start = end;  // shadow casters out of view
+        if (((key >> 63) != 0) != transparent) {
+            start = end;
             continue;
         }
-        const bool transparent = (key >> 63) != 0;
         const MeshBuffers& b = Buffers(items[start].renderer->MeshData());
         BindInstances(start, b.vao);
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(key & 0xffffffffu));
-        glUniform1i(lit.unlit, ((key >> 62) & 1) ? 1 : 0);
-        if (transparent) {
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            glDepthMask(GL_FALSE);
-        }
+        // The white texture changes nothing: its lookup is left out.
+        UseLit((key & 0xffffffffu) != whiteTexture, ((key >> 62) & 1) != 0);
         glDrawArraysInstanced(GL_TRIANGLES, 0, b.vertexCount, static_cast<GLsizei>(end - start));
         ++stats.drawCalls;
         stats.instances += static_cast<int>(end - start);

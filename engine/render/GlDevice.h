@@ -4,11 +4,13 @@
 // are drawn instanced, whatever their material colours; only the mesh and texture split
 // batches. Made by the window once its context exists.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/render/Geometry.h"
+#include "engine/render/RenderScale.h"
 #include "engine/render/RenderSystem.h"
 
 class Mesh;
@@ -26,6 +28,8 @@ public:
     // Compiles the shaders; false with the reason when the driver refuses them.
     bool Init(std::string& error);
     void Render(RenderSystem& scene, RenderStats& stats) override;
+    void SetPassTiming(bool on) override { passTiming = on; }
+    void SetRenderScale(const RenderScaleSetting& setting) { scaleController.Set(setting); }
 
 private:
     struct MeshBuffers
@@ -38,6 +42,20 @@ private:
     {
         uint64_t key;
         const class MeshRenderer* renderer;
+        Matrix4 model;
+        float order = 0.0f;  // within a batch: near first when opaque, far first when transparent
+    };
+    // A depth texture the sun's view is drawn into.
+    struct ShadowTarget
+    {
+        uint32_t fbo = 0;
+        uint32_t texture = 0;
+    };
+    // An offscreen colour texture and depth target for the scene below full size.
+    struct SceneTarget
+    {
+        uint32_t fbo = 0, color = 0, depth = 0;  // colour: a texture; depth: a renderbuffer
+        int width = 0, height = 0;
     };
     // Uniform locations, looked up by name once the programs link; -1 where a shader lacks one.
     struct LitUniforms
@@ -53,13 +71,32 @@ private:
         int fogDensity = -1;
         int env = -1;
         int tex = -1;
-        int unlit = -1;
         int pointPos = -1;
         int pointColor = -1;
         int pointCount = -1;
         int shadowMatrix = -1;
         int shadowMap = -1;
-        int shadowOn = -1;
+        int shadowTexel = -1;
+    };
+    // The lit programs' values for the frame being drawn.
+    struct LitFrame
+    {
+        Matrix4 viewProj, shadowMatrix;
+        Vector3 camPos, sunDir, moonDir;
+        Color sunColor, moonColor, ambient, fogColor, env;
+        float fogDensity = 0.0f;
+        float pointPos[16] = {};
+        float pointColor[12] = {};
+        int points = 0;
+        bool shadows = false;
+    };
+    enum LitVariant
+    {
+        LIT_SHADOWS = 1,
+        LIT_POINTS = 2,
+        LIT_TEXTURED = 4,
+        LIT_UNLIT = 8,
+        LIT_VARIANTS = 16
     };
     struct SkyUniforms
     {
@@ -84,29 +121,52 @@ private:
     const MeshBuffers& Buffers(const Mesh& mesh);
     uint32_t TextureId(Texture* texture);
     void SetupLit(RenderSystem& scene, const Camera& cam, const Matrix4& viewProj);
+    void UseLit(bool textured, bool unlit);
     void DrawSky(RenderSystem& scene, const Camera& cam, const Matrix4& viewProj, RenderStats& stats);
-    bool PrepareShadow(RenderSystem& scene, const Camera& cam);
+    bool PrepareShadow(RenderSystem& scene, const Camera& cam, float renderScale);
+    bool MakeShadowTargets(int size);
     bool CastsIntoShadowMap(const Bounds& world) const;
-    bool CollectMeshes(RenderSystem& scene, const Camera& cam, bool shadowed, RenderStats& stats);
+    void CollectMeshes(RenderSystem& scene, const Camera& cam, bool shadowed, RenderStats& stats);
+    void UploadInstances();
     void BindInstances(size_t start, uint32_t vao);
-    void DrawShadowMap(RenderStats& stats);
-    void DrawMeshes(RenderStats& stats);
+    void DrawCasters(size_t from, size_t to, RenderStats& stats);
+    uint32_t DrawShadowMap(RenderStats& stats);
+    void DrawMeshes(bool transparent, RenderStats& stats);
+    bool BindSceneTarget(int width, int height);
+    void EndPass(RenderPass pass, RenderStats& stats);
     void DrawBillboards(RenderSystem& scene, const Camera& cam, const Matrix4& viewProj, RenderStats& stats);
     void FlushBillboards(uint32_t texture, RenderStats& stats);
 
-    uint32_t litProgram = 0, skyProgram = 0, particleProgram = 0, depthProgram = 0;
+    uint32_t litPrograms[LIT_VARIANTS] = {};
+    LitUniforms litUniforms[LIT_VARIANTS];
+    LitFrame litFrame;
+    uint32_t litReady = 0;  // variants given this frame's values
+    uint32_t skyProgram = 0, particleProgram = 0, depthProgram = 0, upscaleProgram = 0;
     int depthViewProj = -1;
-    uint32_t shadowFbo = 0, shadowTexture = 0;
+    // Still casters go into the cached map, drawn again only when they change; moving
+    // ones are drawn each frame over a copy of it.
+    ShadowTarget stillShadow, liveShadow;
+    int shadowSize = 0;       // texels along each side of both maps
+    bool shadowsWork = true;  // false once the driver refused a depth target
+    bool stillShadowValid = false;
+    uint64_t stillSignature = 0;  // which still casters the cached map holds
+    Matrix4 stillLightViewProj;
     Matrix4 lightView, lightViewProj, shadowMatrix;  // of the frame being drawn
     float shadowRadius = 0.0f, shadowDepth = 0.0f;
-    LitUniforms lit;
+    SceneTarget sceneTarget;
+    RenderScaleController scaleController;
+    std::chrono::steady_clock::time_point lastFrameStart;
+    bool passTiming = false;
+    std::chrono::steady_clock::time_point passStart;
     SkyUniforms skyUniforms;
     ParticleUniforms particleUniforms;
     uint32_t instanceVbo = 0;
     uint32_t emptyVao = 0;
     uint32_t dynamicVao = 0, dynamicVbo = 0;
     std::vector<MeshBuffers> meshBuffers;  // by mesh id
-    std::vector<DrawItem> items;
+    std::vector<DrawItem> items;           // seen by the camera; transparent ones last
+    std::vector<DrawItem> casters;         // opaque lit renderers in the sun's view; moving ones last
+    size_t firstMovingCaster = 0;
     std::vector<float> instanceData;
     std::vector<float> billboardData;
     size_t instanceCapacity = 0;

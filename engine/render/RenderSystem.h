@@ -18,6 +18,17 @@ class ReflectionProbe;
 class TrailRenderer;
 class RenderSystem;
 
+// The stages of a drawn frame, in the order they run.
+enum class RenderPass
+{
+    ShadowMap,
+    Opaque,
+    Sky,
+    Billboards,  // transparent meshes, particles and trails
+    Ui,
+    Count
+};
+
 // Figures of the last drawn frame.
 struct RenderStats
 {
@@ -26,6 +37,11 @@ struct RenderStats
     int culled = 0;     // renderers outside the view
     int particles = 0;
     int triangles = 0;
+    int shadowCasters = 0;         // drawn into the shadow map this frame
+    bool shadowMapReused = false;  // the still casters came from the cached map
+    float renderScale = 1.0f;      // of the 3D scene, against the window
+    // Milliseconds per pass, waiting for the GPU after each; only while pass timing is on.
+    float passMs[static_cast<int>(RenderPass::Count)] = {};
 };
 
 // A drawing backend (the OpenGL one lives with the window).
@@ -34,6 +50,8 @@ class RenderDevice
 public:
     virtual ~RenderDevice() = default;
     virtual void Render(RenderSystem& scene, RenderStats& stats) = 0;
+    // Pass timing waits for the GPU between passes, so it is for measuring only.
+    virtual void SetPassTiming(bool on) { (void)on; }
 };
 
 class RenderSystem : public WorldSystem

@@ -55,6 +55,11 @@ public:
     Matrix4 ModelMatrix() const;
     Bounds WorldBounds() const override;
 
+    // The backend's note for its cached shadow map: where the renderer last cast from,
+    // and for how many frames in a row it has stayed there.
+    mutable Matrix4 castModel;
+    mutable int castStillFrames = 0;
+
 protected:
     void OnAlive() override;
     void OnEnabled() override;

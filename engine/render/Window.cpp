@@ -154,6 +154,8 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
         window.reset();
         return nullptr;
     }
+    if (!window->SetRenderScale(options.renderScale))
+        window->SetRenderScale("1");
     Log::Debug("window %dx%d (%s), OpenGL %s (%s)", w, h, SDL_GetCurrentVideoDriver(),
                reinterpret_cast<const char*>(glGetString(GL_VERSION)),
                reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
@@ -192,6 +194,18 @@ int Window::Width() const
 int Window::Height() const
 {
     return Screen::Height();
+}
+
+bool Window::SetRenderScale(std::string_view setting)
+{
+    RenderScaleSetting scale;
+    if (!ParseRenderScale(setting, scale)) {
+        Log::Warning("render scale '%.*s': takes 'auto' or 0.5 to 1; kept as it was", static_cast<int>(setting.size()),
+                     setting.data());
+        return false;
+    }
+    state->device->SetRenderScale(scale);
+    return true;
 }
 
 bool Window::PumpEvents()

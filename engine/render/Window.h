@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct WindowOptions
@@ -16,6 +17,8 @@ struct WindowOptions
     bool resizable = true;
     bool vsync = true;
     const char* title = "Streetpaint";
+    // Size of the 3D scene against the window: "auto" or 0.5 to 1 (see RenderScale.h).
+    std::string renderScale = "1";
 };
 
 class Window
@@ -37,6 +40,8 @@ public:
 
     int Width() const;
     int Height() const;
+    // Takes "auto" or 0.5 to 1; false (logged) and no change otherwise.
+    bool SetRenderScale(std::string_view setting);
 
 private:
     Window() = default;
