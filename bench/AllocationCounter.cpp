@@ -20,6 +20,7 @@ namespace
 // Constant-initialised, so allocations made before main (by any library) are counted
 // safely too; benchmarks read differences.
 constinit std::atomic<uint64_t> allocations{0};
+constinit std::atomic<uint64_t> newAllocations{0};
 
 inline void Counted()
 {
@@ -30,6 +31,11 @@ inline void Counted()
 uint64_t AllocationCounter::Count()
 {
     return allocations.load(std::memory_order_relaxed);
+}
+
+uint64_t AllocationCounter::NewCount()
+{
+    return newAllocations.load(std::memory_order_relaxed);
 }
 
 // The sanitizers bring their own allocator; replacing malloc under them would hand
@@ -89,6 +95,7 @@ extern "C"
 // operator new goes through malloc, counted there when it is replaced: each allocation once.
 void* operator new(std::size_t size)
 {
+    newAllocations.fetch_add(1, std::memory_order_relaxed);
     if (!COUNTS_MALLOC)
         Counted();
     if (void* p = std::malloc(size ? size : 1))

@@ -7,5 +7,8 @@
 
 namespace AllocationCounter
 {
+// Every allocation, whoever made it.
 uint64_t Count();
+// Those made through operator new: C++ code, ours among it, but no C library.
+uint64_t NewCount();
 }  // namespace AllocationCounter

@@ -162,7 +162,7 @@ int main(int argc, char** argv)
     int shadowRedraws = 0;
     RenderStats stats;
     bool usedUi = false;
-    uint64_t allocationsBefore = 0, allocations = 0;
+    uint64_t allocationsBefore = 0, allocations = 0, newBefore = 0, newAllocations = 0;
     {
         World world;
         if (!world.LoadScene("Viewer").loaded) {
@@ -175,8 +175,10 @@ int main(int argc, char** argv)
             Overlay::Add(&HudQuads::Draw, &hud, 0);
         ms.reserve(MEASURED);
         for (int frame = 0; frame < WARM_UP + MEASURED; ++frame) {
-            if (frame == WARM_UP)
+            if (frame == WARM_UP) {
                 allocationsBefore = AllocationCounter::Count();
+                newBefore = AllocationCounter::NewCount();
+            }
             const auto start = std::chrono::steady_clock::now();
             window->PumpEvents();
             world.Frame(1.0f / 60.0f);
@@ -188,6 +190,7 @@ int main(int argc, char** argv)
                 ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
         }
         allocations = AllocationCounter::Count() - allocationsBefore;
+        newAllocations = AllocationCounter::NewCount() - newBefore;
         stats = RenderSystem::Of(world).Stats();
         if (RenderDevice* device = RenderSystem::Device()) {
             device->SetPassTiming(true);
@@ -225,7 +228,10 @@ int main(int argc, char** argv)
     else
         std::printf("draw calls          %d 3D (sky, shadow map, batches, billboards) + %d HUD\n", stats.drawCalls,
                     hud.drawCalls);
-    std::printf("heap allocations    %.2f per frame (C++ side)\n", static_cast<double>(allocations) / MEASURED);
+    // The software GL driver and X11 allocate with malloc every frame; the game's own code
+    // allocates through operator new, so the two are told apart.
+    std::printf("heap allocations    %.2f per frame through operator new, %.2f in all (the GL driver included)\n",
+                static_cast<double>(newAllocations) / MEASURED, static_cast<double>(allocations) / MEASURED);
     std::printf("renderers drawn     %d (culled %d), %d triangles, %d particles\n", stats.instances, stats.culled,
                 stats.triangles, stats.particles);
     std::printf("render scale        %.2f of the window for the scene\n", stats.renderScale);
