@@ -1,4 +1,5 @@
 #include "engine/anim/AnimatorController.h"
+#include "engine/core/JsonFile.h"
 
 #include <unordered_map>
 
@@ -67,7 +68,7 @@ struct Reader
     {
         if (!node.is_array() || node.size() != 3 || !node[0].is_number() || !node[1].is_number() ||
             !node[2].is_number()) {
-            Problem("expected [x, y, z], got", node.dump());
+            Problem("expected [x, y, z], got", JsonFile::Preview(node));
             return false;
         }
         v = {node[0].get<float>(), node[1].get<float>(), node[2].get<float>()};
@@ -150,7 +151,7 @@ struct Reader
             for (const json& b : node) {
                 const HumanBone bone = b.is_string() ? HumanBoneFromName(b.get<std::string>()) : HumanBone::Count;
                 if (bone == HumanBone::Count)
-                    Problem("not a bone name in the mask:", b.dump());
+                    Problem("not a bone name in the mask:", JsonFile::Preview(b));
                 else
                     mask |= BoneBit(bone);
             }
@@ -212,12 +213,12 @@ struct Reader
             for (const json& k : *keys) {
                 ClipKey key;
                 if (!k.is_array() || k.size() != 2 || !k[0].is_number() || !Vec3(k[1], key.value)) {
-                    Problem("bad key; skipped:", k.dump());
+                    Problem("bad key; skipped:", JsonFile::Preview(k));
                     continue;
                 }
                 key.time = k[0].get<float>();
                 if (!clip.keys.empty() && key.time < clip.keys.back().time) {
-                    Problem("keys must be in time order; skipped:", k.dump());
+                    Problem("keys must be in time order; skipped:", JsonFile::Preview(k));
                     continue;
                 }
                 clip.keys.push_back(key);

@@ -1,4 +1,5 @@
 #include "engine/core/Serialization.h"
+#include "engine/core/JsonFile.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -80,7 +81,8 @@ bool LoadContext::ResolveComponent(const Json& node, Object*& out)
         }
     }
     ++problems;
-    Log::Warning("%s: %s is not a reference (expected {\"ref\": \"id\"} or null)", file.c_str(), node.dump().c_str());
+    Log::Warning("%s: %s is not a reference (expected {\"ref\": \"id\"} or null)", file.c_str(),
+                 JsonFile::Preview(node).c_str());
     return false;
 }
 

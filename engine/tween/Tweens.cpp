@@ -1,4 +1,5 @@
 #include "engine/tween/Tweens.h"
+#include "engine/core/JsonFile.h"
 
 #include <cmath>
 
@@ -77,7 +78,7 @@ bool FieldTraits<TweenLoop>::Read(const Json& v, TweenLoop& out, LoadContext& ct
         out = TweenLoop::Yoyo;
         return true;
     }
-    ctx.Problem(LogLevel::Warning, "loop type is \"Restart\" or \"Yoyo\", got %s", v.dump().c_str());
+    ctx.Problem(LogLevel::Warning, "loop type is \"Restart\" or \"Yoyo\", got %s", JsonFile::Preview(v).c_str());
     return false;
 }
 

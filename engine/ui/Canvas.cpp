@@ -1,4 +1,5 @@
 #include "engine/ui/Canvas.h"
+#include "engine/core/JsonFile.h"
 
 #include <cmath>
 
@@ -101,7 +102,7 @@ bool FieldTraits<CanvasScaleMode>::Read(const Json& v, CanvasScaleMode& out, Loa
             return true;
         }
     ctx.Problem(LogLevel::Warning, "scale mode is \"ConstantPixelSize\" or \"ScaleWithScreenSize\", got %s",
-                v.dump().c_str());
+                JsonFile::Preview(v).c_str());
     return false;
 }
 
