@@ -1,7 +1,8 @@
 #include "engine/core/JsonFile.h"
 
-#include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "engine/core/Assets.h"
@@ -58,12 +59,13 @@ bool Prescan(std::string_view text, const std::string& label, int maxDepth, std:
             size_t end = i;
             while (end < text.size() && NumberChar(text[end]))
                 ++end;
-            double value = 0.0;
-            const auto [ptr, ec] = std::from_chars(text.data() + i, text.data() + end, value);
-            if (ec == std::errc::result_out_of_range && std::abs(value) > 1.0) {
-                error = At(label, p,
-                           "not valid JSON (number out of range: '" +
-                               std::string(text.substr(i, std::min<size_t>(end - i, 40))) + "')");
+            // Only a number too large for a double fails in the parser; one too small reads as 0.
+            const std::string token(text.substr(i, end - i));
+            char* parsedTo = nullptr;
+            errno = 0;
+            const double value = std::strtod(token.c_str(), &parsedTo);
+            if (errno == ERANGE && std::isinf(value)) {
+                error = At(label, p, "not valid JSON (number out of range: '" + token.substr(0, 40) + "')");
                 return false;
             }
             // Columns advance over the whole token; it holds no newline.

@@ -250,12 +250,14 @@ void ScriptedInput::Run(const Event& e, uint64_t frame, double gameTime)
 void ScriptedInput::Apply(uint64_t frame, double gameTime)
 {
     constexpr double EPS = 1e-9;  // game time sums frame steps; 2.5 may land a hair below
-    // Releases and ends first, so that a new press on the same frame wins.
-    for (size_t i = 0; i < pending.size();) {
+    // Releases and ends first, so that a new press on the same frame wins. The ones still
+    // waiting are packed to the front in one pass: a script can leave many due together.
+    size_t kept = 0;
+    for (size_t i = 0; i < pending.size(); ++i) {
         const Pending& p = pending[i];
         const bool ready = p.byTime ? gameTime + EPS >= p.time : frame >= p.frame;
         if (!ready) {
-            ++i;
+            pending[kept++] = p;
             continue;
         }
         switch (p.kind) {
@@ -270,8 +272,8 @@ void ScriptedInput::Apply(uint64_t frame, double gameTime)
                 }
             break;
         }
-        pending.erase(pending.begin() + long(i));
     }
+    pending.resize(kept);
     due.clear();
     while (nextFrame < byFrame.size() && events[byFrame[nextFrame]].frame <= frame)
         due.push_back(byFrame[nextFrame++]);
