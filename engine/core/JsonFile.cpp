@@ -98,13 +98,15 @@ Position PositionOf(std::string_view text, size_t offset)
     return p;
 }
 
+// The library's text without its tag and its own position (ours is in front already).
 std::string Reason(const char* what)
 {
     std::string s = what;
-    if (const size_t pos = s.find("error: "); pos != std::string::npos)
-        return s.substr(pos + 7);
     if (const size_t pos = s.find("] "); pos != std::string::npos)
-        return s.substr(pos + 2);
+        s.erase(0, pos + 2);
+    if (s.rfind("parse error at line", 0) == 0)
+        if (const size_t pos = s.find(": "); pos != std::string::npos)
+            s.erase(0, pos + 2);
     return s;
 }
 
