@@ -1,9 +1,10 @@
 #include "engine/anim/AnimatorController.h"
-#include "engine/core/JsonFile.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "engine/core/Assets.h"
+#include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
 
 namespace
@@ -126,7 +127,8 @@ struct Reader
                     def.defaultBool = d->get<bool>();
                 else if (d->is_number()) {
                     def.defaultFloat = d->get<float>();
-                    def.defaultInt = static_cast<int>(d->get<double>());
+                    // Clamped first: a cast of a double beyond int's range is undefined.
+                    def.defaultInt = static_cast<int>(std::clamp(d->get<double>(), -2147483648.0, 2147483647.0));
                     def.defaultBool = def.defaultFloat != 0.0f;
                 } else
                     Problem("default must be a number or true/false");
@@ -359,7 +361,9 @@ struct Reader
         };
         std::vector<Pending> stateTargets;
         Pending anyTargets;
-        const json states = node.value("states", json::array());
+        static const json NONE = json::array();
+        const auto statesAt = node.find("states");
+        const json& states = statesAt == node.end() ? NONE : *statesAt;
         if (!states.is_array() || states.empty()) {
             Problem("a layer needs a list of states; skipped");
             return;
@@ -500,7 +504,9 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const nlohmann:
     Reader reader{label, *controller, {}};
     if (auto p = data.find("parameters"); p != data.end())
         reader.Parameters(*p);
-    const json layers = data.value("layers", json::array());
+    static const json NONE = json::array();
+    const auto layersAt = data.find("layers");
+    const json& layers = layersAt == data.end() ? NONE : *layersAt;
     if (!layers.is_array() || layers.empty())
         Log::Warning("%s: an animator controller needs a list of layers", label.c_str());
     else

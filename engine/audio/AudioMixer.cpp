@@ -1,5 +1,4 @@
 #include "engine/audio/AudioMixer.h"
-#include "engine/core/JsonFile.h"
 
 #include <algorithm>
 #include <memory>
@@ -7,6 +6,7 @@
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Assets.h"
+#include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 

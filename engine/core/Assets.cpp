@@ -1,7 +1,5 @@
 #include "engine/core/Assets.h"
 
-#include "engine/core/JsonFile.h"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "engine/core/JsonFile.h"
 
 #ifndef STREETPAINT_DEFAULT_ASSETS
 #define STREETPAINT_DEFAULT_ASSETS "assets"

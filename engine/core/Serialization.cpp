@@ -1,9 +1,10 @@
 #include "engine/core/Serialization.h"
-#include "engine/core/JsonFile.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <limits>
+
+#include "engine/core/JsonFile.h"
 
 void LoadContext::Problem(LogLevel level, const char* format, ...)
 {

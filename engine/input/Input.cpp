@@ -1,5 +1,4 @@
 #include "engine/input/Input.h"
-#include "engine/core/JsonFile.h"
 
 #include <array>
 #include <cmath>
@@ -8,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Assets.h"
+#include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
 
 namespace

@@ -1,5 +1,4 @@
 #include "engine/input/ScriptedInput.h"
-#include "engine/core/JsonFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Assets.h"
+#include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
 
 using Json = nlohmann::json;

@@ -1,7 +1,7 @@
 #include "engine/render/Light.h"
-#include "engine/core/JsonFile.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/JsonFile.h"
 #include "engine/core/Serialization.h"
 #include "engine/render/RenderSystem.h"
 

@@ -1,7 +1,7 @@
 #include "engine/render/Material.h"
-#include "engine/core/JsonFile.h"
 
 #include "engine/core/Assets.h"
+#include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
 #include "engine/render/Texture.h"
 

@@ -1,8 +1,8 @@
 #include "engine/tween/Ease.h"
-#include "engine/core/JsonFile.h"
 
 #include <cmath>
 
+#include "engine/core/JsonFile.h"
 #include "engine/core/Serialization.h"
 
 namespace

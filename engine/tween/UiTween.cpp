@@ -1,7 +1,7 @@
 #include "engine/tween/UiTween.h"
-#include "engine/core/JsonFile.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/JsonFile.h"
 #include "engine/core/Serialization.h"
 #include "engine/core/World.h"
 #include "engine/ui/CanvasGroup.h"

@@ -1,9 +1,9 @@
 #include "engine/ui/Canvas.h"
-#include "engine/core/JsonFile.h"
 
 #include <cmath>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/JsonFile.h"
 #include "engine/core/Serialization.h"
 #include "engine/core/World.h"
 #include "engine/ui/UiRect.h"

@@ -1,6 +1,6 @@
 #include "engine/ui/Text.h"
-#include "engine/core/JsonFile.h"
 
+#include "engine/core/JsonFile.h"
 #include "engine/core/Serialization.h"
 #include "engine/ui/UiSystem.h"
 
