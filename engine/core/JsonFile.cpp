@@ -110,6 +110,8 @@ std::string Reason(const char* what)
     return s;
 }
 
+constexpr auto REPLACE = nlohmann::json::error_handler_t::replace;
+
 void PreviewInto(const nlohmann::json& v, size_t budget, std::string& out)
 {
     if (out.size() >= budget)
@@ -123,7 +125,7 @@ void PreviewInto(const nlohmann::json& v, size_t budget, std::string& out)
                 out += ',';
             first = false;
             if (v.is_object()) {
-                out += nlohmann::json(it.key()).dump();
+                out += nlohmann::json(it.key()).dump(-1, ' ', false, REPLACE);
                 out += ':';
             }
             PreviewInto(*it, budget, out);
@@ -132,10 +134,11 @@ void PreviewInto(const nlohmann::json& v, size_t budget, std::string& out)
         return;
     }
     if (v.is_string() && v.get_ref<const std::string&>().size() > budget) {
-        out += nlohmann::json(v.get_ref<const std::string&>().substr(0, budget)).dump();
+        // The cut may fall inside a character: its bytes show as U+FFFD instead of throwing.
+        out += nlohmann::json(v.get_ref<const std::string&>().substr(0, budget)).dump(-1, ' ', false, REPLACE);
         return;
     }
-    out += v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    out += v.dump(-1, ' ', false, REPLACE);
 }
 
 void WrongType(const nlohmann::json& v, const char* key, const char* expected, std::string_view file,
@@ -185,7 +188,11 @@ std::string Preview(const nlohmann::json& value, size_t maxChars)
     std::string out;
     PreviewInto(value, maxChars, out);
     if (out.size() > maxChars) {
-        out.resize(maxChars);
+        // Back to the start of a character, so that the line stays valid UTF-8.
+        size_t end = maxChars;
+        while (end > 0 && (static_cast<unsigned char>(out[end]) & 0xC0) == 0x80)
+            --end;
+        out.resize(end);
         out += "...";
     }
     return out;

@@ -96,6 +96,13 @@ TEST(JsonFile, PreviewStaysShort)
     EXPECT_EQ(preview.rfind("[0,1,2,", 0), 0u);
     EXPECT_EQ(JsonFile::Preview(nlohmann::json(std::string(5000, 'a'))).size(), 63u);
     EXPECT_EQ(JsonFile::Preview(nlohmann::json::parse(R"({"a": [1, "b"]})")), R"({"a":[1,"b"]})");
+    // Cut in the middle of a two-byte character, as a value and as a key: never a throw, and
+    // the line stays whole characters.
+    const std::string cut = std::string(58, 'a') + "\xcc\x87" + "tail";
+    EXPECT_EQ(JsonFile::Preview(nlohmann::json(cut), 59), "\"" + std::string(58, 'a') + "...");
+    EXPECT_EQ(JsonFile::Preview(nlohmann::json(cut), 60), "\"" + std::string(58, 'a') + "...");
+    EXPECT_EQ(JsonFile::Preview(nlohmann::json(cut), 61), "\"" + std::string(58, 'a') + "\xcc\x87...");
+    EXPECT_EQ(JsonFile::Preview(nlohmann::json{{cut, 1}}), "{\"" + std::string(58, 'a') + "...");
 }
 
 TEST(JsonFile, ReadsRegularFilesOnly)
