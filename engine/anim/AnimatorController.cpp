@@ -1,8 +1,10 @@
 #include "engine/anim/AnimatorController.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "engine/core/Assets.h"
+#include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
 
 namespace
@@ -67,7 +69,7 @@ struct Reader
     {
         if (!node.is_array() || node.size() != 3 || !node[0].is_number() || !node[1].is_number() ||
             !node[2].is_number()) {
-            Problem("expected [x, y, z], got", node.dump());
+            Problem("expected [x, y, z], got", JsonFile::Preview(node));
             return false;
         }
         v = {node[0].get<float>(), node[1].get<float>(), node[2].get<float>()};
@@ -125,7 +127,8 @@ struct Reader
                     def.defaultBool = d->get<bool>();
                 else if (d->is_number()) {
                     def.defaultFloat = d->get<float>();
-                    def.defaultInt = static_cast<int>(d->get<double>());
+                    // Clamped first: a cast of a double beyond int's range is undefined.
+                    def.defaultInt = static_cast<int>(std::clamp(d->get<double>(), -2147483648.0, 2147483647.0));
                     def.defaultBool = def.defaultFloat != 0.0f;
                 } else
                     Problem("default must be a number or true/false");
@@ -150,7 +153,7 @@ struct Reader
             for (const json& b : node) {
                 const HumanBone bone = b.is_string() ? HumanBoneFromName(b.get<std::string>()) : HumanBone::Count;
                 if (bone == HumanBone::Count)
-                    Problem("not a bone name in the mask:", b.dump());
+                    Problem("not a bone name in the mask:", JsonFile::Preview(b));
                 else
                     mask |= BoneBit(bone);
             }
@@ -212,12 +215,12 @@ struct Reader
             for (const json& k : *keys) {
                 ClipKey key;
                 if (!k.is_array() || k.size() != 2 || !k[0].is_number() || !Vec3(k[1], key.value)) {
-                    Problem("bad key; skipped:", k.dump());
+                    Problem("bad key; skipped:", JsonFile::Preview(k));
                     continue;
                 }
                 key.time = k[0].get<float>();
                 if (!clip.keys.empty() && key.time < clip.keys.back().time) {
-                    Problem("keys must be in time order; skipped:", k.dump());
+                    Problem("keys must be in time order; skipped:", JsonFile::Preview(k));
                     continue;
                 }
                 clip.keys.push_back(key);
@@ -358,7 +361,9 @@ struct Reader
         };
         std::vector<Pending> stateTargets;
         Pending anyTargets;
-        const json states = node.value("states", json::array());
+        static const json NONE = json::array();
+        const auto statesAt = node.find("states");
+        const json& states = statesAt == node.end() ? NONE : *statesAt;
         if (!states.is_array() || states.empty()) {
             Problem("a layer needs a list of states; skipped");
             return;
@@ -499,7 +504,9 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const nlohmann:
     Reader reader{label, *controller, {}};
     if (auto p = data.find("parameters"); p != data.end())
         reader.Parameters(*p);
-    const json layers = data.value("layers", json::array());
+    static const json NONE = json::array();
+    const auto layersAt = data.find("layers");
+    const json& layers = layersAt == data.end() ? NONE : *layersAt;
     if (!layers.is_array() || layers.empty())
         Log::Warning("%s: an animator controller needs a list of layers", label.c_str());
     else

@@ -6,6 +6,7 @@
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Assets.h"
+#include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 
@@ -260,7 +261,7 @@ bool FieldTraits<AudioMixerGroup*>::Read(const Json& v, AudioMixerGroup*& out, L
         return true;
     std::string mixerName, group;
     if (!v.is_string() || !SplitPath(v.get<std::string>(), mixerName, group)) {
-        ctx.Problem(LogLevel::Warning, "expected \"Mixer/Group\", got %s", v.dump().c_str());
+        ctx.Problem(LogLevel::Warning, "expected \"Mixer/Group\", got %s", JsonFile::Preview(v).c_str());
         return false;
     }
     if (AudioMixer* m = AudioMixer::Load(mixerName))
@@ -282,7 +283,7 @@ bool FieldTraits<AudioMixerSnapshot*>::Read(const Json& v, AudioMixerSnapshot*& 
         return true;
     std::string mixerName, snapshot;
     if (!v.is_string() || !SplitPath(v.get<std::string>(), mixerName, snapshot)) {
-        ctx.Problem(LogLevel::Warning, "expected \"Mixer/Snapshot\", got %s", v.dump().c_str());
+        ctx.Problem(LogLevel::Warning, "expected \"Mixer/Snapshot\", got %s", JsonFile::Preview(v).c_str());
         return false;
     }
     if (AudioMixer* m = AudioMixer::Load(mixerName))

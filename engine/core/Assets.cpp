@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/JsonFile.h"
+
 #ifndef STREETPAINT_DEFAULT_ASSETS
 #define STREETPAINT_DEFAULT_ASSETS "assets"
 #endif
@@ -93,9 +95,20 @@ std::string ResourcePath(std::string_view name)
 
 bool ReadTextFile(const std::string& path, std::string& out, std::string& error, size_t maxBytes)
 {
+    // Opening a FIFO blocks until a writer comes, and a device may never end: check first.
+    struct stat st
+    {};
+    if (stat(path.c_str(), &st) != 0) {
+        error = path + ": no such file";
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = path + ": not a regular file";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = path + ": no such file";
+        error = path + ": could not be opened";
         return false;
     }
     in.seekg(0, std::ios::end);
@@ -114,37 +127,14 @@ bool ReadTextFile(const std::string& path, std::string& out, std::string& error,
     return true;
 }
 
-bool ParseJson(std::string_view text, const std::string& label, Json& out, std::string& error)
+bool ParseJson(std::string_view text, const std::string& label, Json& out, std::string& error, int maxDepth)
 {
-    try {
-        out = Json::parse(text.begin(), text.end());
-        return true;
-    } catch (const Json::parse_error& e) {
-        // Turn the byte offset into a line and column a person can find.
-        const size_t offset = e.byte == 0 ? 0 : std::min<size_t>(e.byte - 1, text.size());
-        size_t line = 1, column = 1;
-        for (size_t i = 0; i < offset; ++i) {
-            if (text[i] == '\n') {
-                ++line;
-                column = 1;
-            } else {
-                ++column;
-            }
-        }
-        std::string what = e.what();
-        if (const size_t pos = what.find("error: "); pos != std::string::npos)
-            what = what.substr(pos + 7);
-        error = label + ":" + std::to_string(line) + ":" + std::to_string(column) + ": not valid JSON (" + what + ")";
-        return false;
-    }
+    return JsonFile::Parse(text, label, out, error, maxDepth);
 }
 
-bool ReadJsonFile(const std::string& path, Json& out, std::string& error)
+bool ReadJsonFile(const std::string& path, Json& out, std::string& error, int maxDepth)
 {
-    std::string text;
-    if (!ReadTextFile(path, text, error))
-        return false;
-    return ParseJson(text, path, out, error);
+    return JsonFile::Read(path, out, error, maxDepth);
 }
 }  // namespace Assets
 
@@ -160,7 +150,7 @@ bool FieldTraits<TemplateRef>::Read(const Json& v, TemplateRef& out, LoadContext
         return true;
     }
     if (!v.is_string() || !Assets::ValidName(v.get<std::string>())) {
-        ctx.Problem(LogLevel::Warning, "expected a template name, got %s", v.dump().c_str());
+        ctx.Problem(LogLevel::Warning, "expected a template name, got %s", JsonFile::Preview(v).c_str());
         return false;
     }
     out.name = v.get<std::string>();
@@ -223,7 +213,7 @@ std::shared_ptr<void> LoadRecordRaw(std::string_view name, const TypeInfo& type)
     }
     const Json& body = doc["record"];
     if (const auto t = body.find("type"); t != body.end() && (!t->is_string() || t->get<std::string>() != type.name)) {
-        Log::Error("resource '%s' is a %s, not a %s", key.c_str(), t->dump().c_str(), type.name.c_str());
+        Log::Error("resource '%s' is a %s, not a %s", key.c_str(), JsonFile::Preview(*t).c_str(), type.name.c_str());
         return nullptr;
     }
     if (!type.createRecord) {

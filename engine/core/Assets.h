@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "engine/core/JsonFile.h"
 #include "engine/core/Serialization.h"
 
 namespace Assets
@@ -18,9 +19,10 @@ const std::string& Root();
 bool ValidName(std::string_view name);
 std::string ScenePath(std::string_view name);
 std::string ResourcePath(std::string_view name);
-// Reads and parses a JSON file; on failure `error` names the file and the line and column.
-bool ReadJsonFile(const std::string& path, Json& out, std::string& error);
-bool ParseJson(std::string_view text, const std::string& label, Json& out, std::string& error);
+// Reads and parses a JSON file (see JsonFile.h); on failure `error` names the file and the line and column.
+bool ReadJsonFile(const std::string& path, Json& out, std::string& error, int maxDepth = JsonFile::MAX_DEPTH);
+bool ParseJson(std::string_view text, const std::string& label, Json& out, std::string& error,
+               int maxDepth = JsonFile::MAX_DEPTH);
 bool ReadTextFile(const std::string& path, std::string& out, std::string& error, size_t maxBytes = 64u << 20);
 }  // namespace Assets
 

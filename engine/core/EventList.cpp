@@ -1,12 +1,34 @@
 #include "engine/core/EventList.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Serialization.h"
 
 static const uint64_t SET_ACTIVE = HashName("SetActive");
 
+namespace
+{
+// Lists whose calls invoke lists again (a button pressing another that presses the first)
+// nest; past this depth the calls are cycles, not a design, and would end in a stack overflow.
+constexpr int MAX_NESTING = 8;
+int nesting = 0;
+
+struct NestingScope
+{
+    NestingScope() { ++nesting; }
+    ~NestingScope() { --nesting; }
+};
+}  // namespace
+
 void EventList::Invoke(const MessageArg& arg) const
 {
+    if (nesting >= MAX_NESTING) {
+        Log::WarningOnce(
+            "event lists nested deeper than %d (calls that invoke each other); the inner calls are skipped",
+            MAX_NESTING);
+        return;
+    }
+    const NestingScope scope;
     // Calls may change the list's owner; walk a fixed count.
     const size_t count = calls.size();
     for (size_t i = 0; i < count && i < calls.size(); ++i) {

@@ -42,7 +42,7 @@ SceneLoadReport World::LoadSceneFromText(std::string_view name, std::string_view
     auto load = std::make_unique<PendingLoad>();
     load->name = std::string(name);
     load->file = "scenes/" + std::string(name) + ".json";
-    if (!Assets::ParseJson(text, load->file, load->document, report.error)) {
+    if (!Assets::ParseJson(text, load->file, load->document, report.error, JsonFile::MAX_SCENE_DEPTH)) {
         Log::Error("cannot load scene '%s': %s", load->name.c_str(), report.error.c_str());
         return report;
     }
@@ -93,7 +93,8 @@ void World::AdvanceAsyncLoads()
             fail = !Assets::ReadTextFile(a.file, a.text, error);
             a.op->progress = 0.3f;
         } else if (a.stage == 1) {
-            fail = !Assets::ParseJson(a.text, "scenes/" + a.op->sceneName + ".json", a.document, error);
+            fail = !Assets::ParseJson(a.text, "scenes/" + a.op->sceneName + ".json", a.document, error,
+                                      JsonFile::MAX_SCENE_DEPTH);
             if (!fail &&
                 (!a.document.is_object() || !a.document.contains("objects") || !a.document["objects"].is_array())) {
                 error = "a scene is an object with an \"objects\" list";

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "engine/core/JsonFile.h"
+
 void LoadContext::Problem(LogLevel level, const char* format, ...)
 {
     char text[1024];
@@ -80,7 +82,8 @@ bool LoadContext::ResolveComponent(const Json& node, Object*& out)
         }
     }
     ++problems;
-    Log::Warning("%s: %s is not a reference (expected {\"ref\": \"id\"} or null)", file.c_str(), node.dump().c_str());
+    Log::Warning("%s: %s is not a reference (expected {\"ref\": \"id\"} or null)", file.c_str(),
+                 JsonFile::Preview(node).c_str());
     return false;
 }
 

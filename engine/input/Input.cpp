@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Assets.h"
+#include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
 
 namespace
@@ -430,32 +431,35 @@ bool LoadFile(const std::string& path)
         for (size_t i = 0; i < node.size() && i < 2; ++i) {
             const KeyCode k = node[i].is_string() ? KeyFromName(node[i].get<std::string>()) : KeyCode::None;
             if (k == KeyCode::None)
-                Log::Warning("%s: %s: unknown key %s", path.c_str(), where.c_str(), node[i].dump().c_str());
+                Log::Warning("%s: %s: unknown key %s", path.c_str(), where.c_str(), JsonFile::Preview(node[i]).c_str());
             out[i] = k;
         }
     };
+    // A field of the wrong type keeps its default and says so; the rest of the binding stays.
     if (doc.contains("axes") && doc["axes"].is_object())
         for (auto it = doc["axes"].begin(); it != doc["axes"].end(); ++it) {
             if (!it->is_object())
                 continue;
+            const std::string where = "axis '" + it.key() + "'";
             AxisBinding b;
             keyList(it->value("positive", nlohmann::json()), b.positive, it.key());
             keyList(it->value("negative", nlohmann::json()), b.negative, it.key());
-            b.mouseAxis = it->value("mouseAxis", -1);
-            b.controllerAxis = it->value("controllerAxis", -1);
-            b.invertController = it->value("invertController", false);
-            b.sensitivity = it->value("sensitivity", 3.0f);
-            b.mouseScale = it->value("mouseScale", 0.1f);
+            JsonFile::Get(*it, "mouseAxis", b.mouseAxis, path, where);
+            JsonFile::Get(*it, "controllerAxis", b.controllerAxis, path, where);
+            JsonFile::Get(*it, "invertController", b.invertController, path, where);
+            JsonFile::Get(*it, "sensitivity", b.sensitivity, path, where);
+            JsonFile::Get(*it, "mouseScale", b.mouseScale, path, where);
             SetAxis(it.key(), b);
         }
     if (doc.contains("buttons") && doc["buttons"].is_object())
         for (auto it = doc["buttons"].begin(); it != doc["buttons"].end(); ++it) {
             if (!it->is_object())
                 continue;
+            const std::string where = "button '" + it.key() + "'";
             ButtonBinding b;
             keyList(it->value("keys", nlohmann::json()), b.keys, it.key());
-            b.mouseButton = it->value("mouseButton", -1);
-            b.controllerButton = it->value("controllerButton", -1);
+            JsonFile::Get(*it, "mouseButton", b.mouseButton, path, where);
+            JsonFile::Get(*it, "controllerButton", b.controllerButton, path, where);
             SetButton(it.key(), b);
         }
     return true;

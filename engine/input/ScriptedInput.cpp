@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Assets.h"
+#include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
 
 using Json = nlohmann::json;
@@ -93,12 +94,12 @@ bool ScriptedInput::Parse(const void* json, const std::string& label, std::vecto
         if (hasFrame) {
             const Json& f = node["frame"];
             if (!f.is_number_integer() || f.get<int64_t>() < 0)
-                return fail("\"frame\" must be a whole number of 0 or more, got " + f.dump());
+                return fail("\"frame\" must be a whole number of 0 or more, got " + JsonFile::Preview(f));
             e.frame = f.get<uint64_t>();
         } else {
             const Json& t = node["time"];
             if (!t.is_number() || !std::isfinite(t.get<double>()) || t.get<double>() < 0.0)
-                return fail("\"time\" must be seconds of 0 or more, got " + t.dump());
+                return fail("\"time\" must be seconds of 0 or more, got " + JsonFile::Preview(t));
             e.byTime = true;
             e.time = t.get<double>();
         }
@@ -116,11 +117,11 @@ bool ScriptedInput::Parse(const void* json, const std::string& label, std::vecto
         bool allowLength = false, allowValue = false, allowDown = false;
         if (act == "pointer" || act == "click") {
             if (!ReadPoint(arg, e.point))
-                return fail("\"" + act + "\" takes [x, y] in pixels, got " + arg.dump());
+                return fail("\"" + act + "\" takes [x, y] in pixels, got " + JsonFile::Preview(arg));
             e.action = act == "pointer" ? Action::Pointer : Action::Click;
         } else if (act == "key") {
             if (!arg.is_string() || (e.key = InputBindings::KeyFromName(arg.get<std::string>())) == KeyCode::None)
-                return fail("unknown key " + arg.dump() +
+                return fail("unknown key " + JsonFile::Preview(arg) +
                             " (key names as in the bindings file: \"R\", \"Escape\", ...)");
             allowDown = true;
             e.action = Action::KeyTap;
@@ -132,7 +133,7 @@ bool ScriptedInput::Parse(const void* json, const std::string& label, std::vecto
             }
         } else {
             if (!arg.is_string() || arg.get<std::string>().empty() || arg.get<std::string>().size() > MAX_NAME)
-                return fail("\"" + act + "\" takes an input name of 1 to 23 characters, got " + arg.dump());
+                return fail("\"" + act + "\" takes an input name of 1 to 23 characters, got " + JsonFile::Preview(arg));
             e.name = arg.get<std::string>();
             if (act == "press")
                 e.action = Action::Press;
@@ -157,13 +158,13 @@ bool ScriptedInput::Parse(const void* json, const std::string& label, std::vecto
             if (frames) {
                 const Json& f = node["frames"];
                 if (!f.is_number_integer() || f.get<int64_t>() < 1)
-                    return fail("\"frames\" must be a whole number of 1 or more, got " + f.dump());
+                    return fail("\"frames\" must be a whole number of 1 or more, got " + JsonFile::Preview(f));
                 e.hasLength = true;
                 e.lengthFrames = f.get<uint64_t>();
             } else if (seconds) {
                 const Json& d = node["duration"];
                 if (!d.is_number() || !std::isfinite(d.get<double>()) || d.get<double>() <= 0.0)
-                    return fail("\"duration\" must be seconds above 0, got " + d.dump());
+                    return fail("\"duration\" must be seconds above 0, got " + JsonFile::Preview(d));
                 e.hasLength = true;
                 e.lengthByTime = true;
                 e.lengthSeconds = d.get<double>();
@@ -249,12 +250,14 @@ void ScriptedInput::Run(const Event& e, uint64_t frame, double gameTime)
 void ScriptedInput::Apply(uint64_t frame, double gameTime)
 {
     constexpr double EPS = 1e-9;  // game time sums frame steps; 2.5 may land a hair below
-    // Releases and ends first, so that a new press on the same frame wins.
-    for (size_t i = 0; i < pending.size();) {
+    // Releases and ends first, so that a new press on the same frame wins. The ones still
+    // waiting are packed to the front in one pass: a script can leave many due together.
+    size_t kept = 0;
+    for (size_t i = 0; i < pending.size(); ++i) {
         const Pending& p = pending[i];
         const bool ready = p.byTime ? gameTime + EPS >= p.time : frame >= p.frame;
         if (!ready) {
-            ++i;
+            pending[kept++] = p;
             continue;
         }
         switch (p.kind) {
@@ -269,8 +272,8 @@ void ScriptedInput::Apply(uint64_t frame, double gameTime)
                 }
             break;
         }
-        pending.erase(pending.begin() + long(i));
     }
+    pending.resize(kept);
     due.clear();
     while (nextFrame < byFrame.size() && events[byFrame[nextFrame]].frame <= frame)
         due.push_back(byFrame[nextFrame++]);

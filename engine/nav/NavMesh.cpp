@@ -1,5 +1,7 @@
 #include "engine/nav/NavMesh.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -27,7 +29,8 @@ static_assert(sizeof(dtPolyRef) == sizeof(unsigned int), "polygon buffer sized f
 namespace
 {
 constexpr uint32_t CACHE_MAGIC = 0x564e5053;  // "SPNV"
-constexpr uint32_t CACHE_VERSION = 1;
+constexpr uint32_t CACHE_VERSION = 2;
+constexpr uint64_t FNV_OFFSET = 14695981039346656037ull;
 // How far a path end may lie from the mesh and still count as on it, and how far a
 // destination off the mesh is looked for.
 constexpr float END_EXTENTS[3] = {2.0f, 3.0f, 2.0f};
@@ -148,7 +151,7 @@ void MarkSteepTriangles(const NavBakeSettings& s, BakeInput& in)
 
 uint64_t CacheKey(const NavBakeSettings& s, const BakeInput& in)
 {
-    uint64_t key = Fnv(14695981039346656037ull, &CACHE_VERSION, sizeof CACHE_VERSION);
+    uint64_t key = Fnv(FNV_OFFSET, &CACHE_VERSION, sizeof CACHE_VERSION);
     key = Fnv(key, &s, sizeof s);
     key = Fnv(key, in.verts.data(), in.verts.size() * sizeof(float));
     key = Fnv(key, in.tris.data(), in.tris.size() * sizeof(int));
@@ -162,20 +165,29 @@ uint64_t CacheKey(const NavBakeSettings& s, const BakeInput& in)
     return key;
 }
 
-// The cache: magic, version, key, size, then Detour's tile data. Returns the tile data
-// (dtAlloc'd, for Detour to take over) or null when the file is missing or stale.
+// The cache: magic, version, key, size, a checksum of the body, then Detour's tile data.
+// Returns the tile data (dtAlloc'd, for Detour to take over) or null when the file is
+// missing, stale or damaged: Detour trusts the counts inside the body, so one wrong bit
+// there lays links out past the buffer.
 unsigned char* ReadCache(const std::string& file, uint64_t key, int& size)
 {
+    // Anything but a regular file (a FIFO would block the open) is no cache.
+    struct stat st
+    {};
+    if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;
     std::ifstream in{file, std::ios::binary};
     if (!in)
         return nullptr;
     uint32_t magic = 0, version = 0;
     uint64_t storedKey = 0;
     int32_t stored = 0;
+    uint64_t checksum = 0;
     in.read(reinterpret_cast<char*>(&magic), sizeof magic);
     in.read(reinterpret_cast<char*>(&version), sizeof version);
     in.read(reinterpret_cast<char*>(&storedKey), sizeof storedKey);
     in.read(reinterpret_cast<char*>(&stored), sizeof stored);
+    in.read(reinterpret_cast<char*>(&checksum), sizeof checksum);
     if (!in || magic != CACHE_MAGIC || version != CACHE_VERSION || storedKey != key || stored <= 0 ||
         stored >= (256 << 20)) {
         Log::Warning("NavMesh: cached mesh %s does not match; baking again", file.c_str());
@@ -183,9 +195,9 @@ unsigned char* ReadCache(const std::string& file, uint64_t key, int& size)
     }
     auto* data = static_cast<unsigned char*>(dtAlloc(stored, DT_ALLOC_PERM));
     in.read(reinterpret_cast<char*>(data), stored);
-    if (!in || in.gcount() != stored) {
+    if (!in || in.gcount() != stored || Fnv(FNV_OFFSET, data, static_cast<size_t>(stored)) != checksum) {
         dtFree(data);
-        Log::Warning("NavMesh: cached mesh %s is damaged; baking again", file.c_str());
+        Log::Debug("NavMesh: cached mesh %s is damaged; baking again", file.c_str());
         return nullptr;
     }
     size = stored;
@@ -199,11 +211,14 @@ void WriteCache(const std::string& folder, const std::string& file, uint64_t key
         return;
     const int32_t size32 = size;
     std::string bytes;
-    bytes.reserve(sizeof CACHE_MAGIC + sizeof CACHE_VERSION + sizeof key + sizeof size32 + static_cast<size_t>(size));
+    const uint64_t checksum = Fnv(FNV_OFFSET, data, static_cast<size_t>(size));
+    bytes.reserve(sizeof CACHE_MAGIC + sizeof CACHE_VERSION + sizeof key + sizeof size32 + sizeof checksum +
+                  static_cast<size_t>(size));
     bytes.append(reinterpret_cast<const char*>(&CACHE_MAGIC), sizeof CACHE_MAGIC);
     bytes.append(reinterpret_cast<const char*>(&CACHE_VERSION), sizeof CACHE_VERSION);
     bytes.append(reinterpret_cast<const char*>(&key), sizeof key);
     bytes.append(reinterpret_cast<const char*>(&size32), sizeof size32);
+    bytes.append(reinterpret_cast<const char*>(&checksum), sizeof checksum);
     bytes.append(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
     std::string error;
     if (!WriteFileAtomically(file, bytes, error))

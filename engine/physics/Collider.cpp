@@ -27,6 +27,31 @@ float CheckedSize(const Collider& c, const char* field, float value, float fallb
     return fallback;
 }
 
+// Bullet's broadphase and contact code lose all precision far beyond this and, with sizes of
+// 1e20 and up, corrupt their own trees; such a collider stays out of the world instead.
+constexpr float MAX_EXTENT = 1e6f;
+
+bool Within(float v)
+{
+    return std::isfinite(v) && std::fabs(v) <= MAX_EXTENT;
+}
+
+bool Within(Vector3 v)
+{
+    return Within(v.x) && Within(v.y) && Within(v.z);
+}
+
+// The built shape's extent and the collider's place, checked before Bullet sees either.
+bool PlaceableShape(const Collider& c, Vector3 extent, Vector3 scale)
+{
+    const Vector3 offset = Vector3::Scale(c.center.IsFinite() ? c.center : Vector3::Zero(), scale);
+    if (Within(extent) && Within(offset) && Within(c.Owner().Position() + offset))
+        return true;
+    Log::WarningOnce(&c, "%s on '%s': size or position beyond %g m; it takes no part in physics", c.TypeName(),
+                     c.Owner().Name().c_str(), static_cast<double>(MAX_EXTENT));
+    return false;
+}
+
 void AppendBox(Vector3 position, Quaternion rotation, Vector3 half, std::vector<float>& verts, std::vector<int>& tris)
 {
     const int base = static_cast<int>(verts.size() / 3);
@@ -120,6 +145,8 @@ void BoxCollider::BuildShape(Vector3 scale)
     const Vector3 s{CheckedSize(*this, "size.x", size.x, 1.0f), CheckedSize(*this, "size.y", size.y, 1.0f),
                     CheckedSize(*this, "size.z", size.z, 1.0f)};
     shapeHalf = Vector3::Scale(s, scale) * 0.5f;
+    if (!PlaceableShape(*this, shapeHalf, scale))
+        return;
     auto box = std::make_unique<btBoxShape>(ToBt(shapeHalf));
     const float smallest = std::min({shapeHalf.x, shapeHalf.y, shapeHalf.z});
     box->setMargin(std::min(0.04f, smallest * 0.5f));
@@ -129,6 +156,8 @@ void BoxCollider::BuildShape(Vector3 scale)
 void SphereCollider::BuildShape(Vector3 scale)
 {
     shapeRadius = CheckedSize(*this, "radius", radius, 0.5f) * std::max({scale.x, scale.y, scale.z});
+    if (!PlaceableShape(*this, {shapeRadius, shapeRadius, shapeRadius}, scale))
+        return;
     shape = std::make_unique<btSphereShape>(shapeRadius);
 }
 
@@ -146,6 +175,8 @@ void CapsuleCollider::BuildShape(Vector3 scale)
     const float length = std::max(CheckedSize(*this, "height", height, 2.0f) * scale[a], 2.0f * shapeRadius);
     shapeHalfSegment = length * 0.5f - shapeRadius;
     const float r = shapeRadius, h = 2.0f * shapeHalfSegment;
+    if (!PlaceableShape(*this, {r, r + h, r}, scale))
+        return;
     if (a == 0)
         shape = std::make_unique<btCapsuleShapeX>(r, h);
     else if (a == 1)
@@ -173,7 +204,7 @@ void MeshCollider::BuildShape(Vector3 scale)
     bool badVertex = false;
     for (const Vector3& v : vertices) {
         Vector3 s = Vector3::Scale(v, scale);
-        if (!s.IsFinite()) {
+        if (!Within(s)) {
             s = Vector3::Zero();
             badVertex = true;
         }
@@ -190,8 +221,8 @@ void MeshCollider::BuildShape(Vector3 scale)
         checkedTriangles.insert(checkedTriangles.end(), {a, b, c});
     }
     if (badVertex)
-        Log::Warning("MeshCollider on '%s': vertices that are not finite were put at the origin",
-                     Owner().Name().c_str());
+        Log::Warning("MeshCollider on '%s': vertices that are not finite or beyond %g m were put at the origin",
+                     Owner().Name().c_str(), static_cast<double>(MAX_EXTENT));
     if (dropped > 0 || triangles.size() % 3 != 0)
         Log::Warning("MeshCollider on '%s': %d triangle(s) with indices outside 0..%d skipped%s",
                      Owner().Name().c_str(), dropped, count - 1,
@@ -200,6 +231,8 @@ void MeshCollider::BuildShape(Vector3 scale)
         Log::Warning("MeshCollider on '%s' has no triangles; it takes no part", Owner().Name().c_str());
         return;
     }
+    if (!PlaceableShape(*this, Vector3::Zero(), scale))
+        return;
     meshData = std::make_unique<btTriangleIndexVertexArray>(
         static_cast<int>(checkedTriangles.size() / 3), checkedTriangles.data(), 3 * static_cast<int>(sizeof(int)),
         count, scaledVertices.data(), 3 * static_cast<int>(sizeof(float)));

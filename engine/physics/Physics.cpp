@@ -6,6 +6,7 @@
 
 #include "engine/core/Assets.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Joint.h"
@@ -68,7 +69,7 @@ PhysicsSettings LoadSettings()
             const int b = pair.is_array() && pair.size() == 2 ? layerOf(pair[1]) : -1;
             if (a < 0 || b < 0) {
                 Log::Warning("physics.json: ignoreCollisions entry %s is not a pair of known layers",
-                             pair.dump().c_str());
+                             JsonFile::Preview(pair).c_str());
                 continue;
             }
             s.collisionMask[a] &= ~(1 << b);

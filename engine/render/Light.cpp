@@ -1,6 +1,7 @@
 #include "engine/render/Light.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/JsonFile.h"
 #include "engine/core/Serialization.h"
 #include "engine/render/RenderSystem.h"
 
@@ -28,7 +29,7 @@ bool FieldTraits<LightType>::Read(const Json& v, LightType& out, LoadContext& ct
         out = LightType::Point;
         return true;
     }
-    ctx.Problem(LogLevel::Warning, "expected \"Directional\" or \"Point\", got %s", v.dump().c_str());
+    ctx.Problem(LogLevel::Warning, "expected \"Directional\" or \"Point\", got %s", JsonFile::Preview(v).c_str());
     return false;
 }
 

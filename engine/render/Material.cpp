@@ -1,6 +1,7 @@
 #include "engine/render/Material.h"
 
 #include "engine/core/Assets.h"
+#include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
 #include "engine/render/Texture.h"
 
@@ -286,7 +287,7 @@ Material* Materials::FromJson(const Json& v, LoadContext& ctx)
     if (auto s = v.find("shader"); s != v.end()) {
         if (!s->is_string() || !ParseShader(s->get<std::string>(), shader))
             ctx.Problem(LogLevel::Warning, "unknown shader %s (Lit, Unlit, Sky or Particle); using Lit",
-                        s->dump().c_str());
+                        JsonFile::Preview(*s).c_str());
     }
     std::string name;
     if (auto n = v.find("name"); n != v.end() && n->is_string())

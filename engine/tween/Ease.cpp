@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/JsonFile.h"
 #include "engine/core/Serialization.h"
 
 namespace
@@ -61,7 +62,8 @@ bool FieldTraits<Ease>::Read(const Json& v, Ease& out, LoadContext& ctx)
             out = static_cast<Ease>(i);
             return true;
         }
-    ctx.Problem(LogLevel::Warning, "unknown ease %s (Linear, OutQuad, InOutSine, OutBack, ...)", v.dump().c_str());
+    ctx.Problem(LogLevel::Warning, "unknown ease %s (Linear, OutQuad, InOutSine, OutBack, ...)",
+                JsonFile::Preview(v).c_str());
     return false;
 }
 

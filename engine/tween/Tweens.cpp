@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/JsonFile.h"
 #include "engine/core/Serialization.h"
 #include "engine/core/World.h"
 #include "engine/ui/CanvasGroup.h"
@@ -77,7 +78,7 @@ bool FieldTraits<TweenLoop>::Read(const Json& v, TweenLoop& out, LoadContext& ct
         out = TweenLoop::Yoyo;
         return true;
     }
-    ctx.Problem(LogLevel::Warning, "loop type is \"Restart\" or \"Yoyo\", got %s", v.dump().c_str());
+    ctx.Problem(LogLevel::Warning, "loop type is \"Restart\" or \"Yoyo\", got %s", JsonFile::Preview(v).c_str());
     return false;
 }
 

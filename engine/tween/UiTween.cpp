@@ -1,6 +1,7 @@
 #include "engine/tween/UiTween.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/JsonFile.h"
 #include "engine/core/Serialization.h"
 #include "engine/core/World.h"
 #include "engine/ui/CanvasGroup.h"
@@ -19,7 +20,7 @@ bool FieldTraits<UiTweenKind>::Read(const Json& v, UiTweenKind& out, LoadContext
             return true;
         }
     ctx.Problem(LogLevel::Warning, "tween kind is PunchScale, PunchRotation, Scale, AnchorPos or Fade, got %s",
-                v.dump().c_str());
+                JsonFile::Preview(v).c_str());
     return false;
 }
 

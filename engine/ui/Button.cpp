@@ -1,6 +1,7 @@
 #include "engine/ui/Button.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
 
@@ -24,8 +25,18 @@ Color Button::StateTint() const
 
 void Button::Press()
 {
-    if (IsInteractable())
-        onClick.Invoke();
+    // A button whose calls press it again (itself, or through another button) would recurse
+    // without end; the outer press still runs its calls.
+    if (pressing) {
+        Log::WarningOnce(this, "Button on '%s': pressed again from its own onClick; the nested press is skipped",
+                         Owner().Name().c_str());
+        return;
+    }
+    if (!IsInteractable())
+        return;
+    pressing = true;
+    onClick.Invoke();
+    pressing = false;
 }
 
 void Button::OnPointerDown(const PointerEvent&)

@@ -38,4 +38,5 @@ protected:
 
 private:
     bool pressed = false;
+    bool pressing = false;  // inside onClick
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/JsonFile.h"
 #include "engine/core/Serialization.h"
 #include "engine/core/World.h"
 #include "engine/ui/UiRect.h"
@@ -101,7 +102,7 @@ bool FieldTraits<CanvasScaleMode>::Read(const Json& v, CanvasScaleMode& out, Loa
             return true;
         }
     ctx.Problem(LogLevel::Warning, "scale mode is \"ConstantPixelSize\" or \"ScaleWithScreenSize\", got %s",
-                v.dump().c_str());
+                JsonFile::Preview(v).c_str());
     return false;
 }
 

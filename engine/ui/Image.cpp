@@ -1,5 +1,6 @@
 #include "engine/ui/Image.h"
 
+#include "engine/core/JsonFile.h"
 #include "engine/core/Serialization.h"
 #include "engine/ui/UiSystem.h"
 
@@ -15,7 +16,8 @@ bool FieldTraits<ImageFill>::Read(const Json& v, ImageFill& out, LoadContext& ct
             out = static_cast<ImageFill>(i);
             return true;
         }
-    ctx.Problem(LogLevel::Warning, "fill method is \"None\", \"Horizontal\" or \"Vertical\", got %s", v.dump().c_str());
+    ctx.Problem(LogLevel::Warning, "fill method is \"None\", \"Horizontal\" or \"Vertical\", got %s",
+                JsonFile::Preview(v).c_str());
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/ui/Text.h"
 
+#include "engine/core/JsonFile.h"
 #include "engine/core/Serialization.h"
 #include "engine/ui/UiSystem.h"
 
@@ -16,7 +17,7 @@ bool FieldTraits<TextAlignment>::Read(const Json& v, TextAlignment& out, LoadCon
             out = static_cast<TextAlignment>(i);
             return true;
         }
-    ctx.Problem(LogLevel::Warning, "alignment is one of UpperLeft .. LowerRight, got %s", v.dump().c_str());
+    ctx.Problem(LogLevel::Warning, "alignment is one of UpperLeft .. LowerRight, got %s", JsonFile::Preview(v).c_str());
     return false;
 }
 

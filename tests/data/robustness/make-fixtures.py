@@ -72,11 +72,11 @@ def flipped_navcache(binary, out):
     if len(caches) != 1:
         sys.exit("make-fixtures.py: expected one baked mesh in %s, found %d" % (data, len(caches)))
     with open(caches[0], "r+b") as f:
-        # The file header (magic, version, key, size) is 20 bytes; Detour's tile header
-        # follows, and its 9th int is maxLinkCount. Its top bit of the second byte turns a
-        # few dozen links into some 32,000, which the loader trusts and lays out past the
-        # end of the tile's buffer.
-        offset = 20 + 8 * 4 + 1
+        # The file header (magic, version, key, size, checksum) is 28 bytes; Detour's tile
+        # header follows, and its 9th int is maxLinkCount. Its top bit of the second byte
+        # turns a few dozen links into some 32,000, which Detour would trust and lay out past
+        # the end of the tile's buffer.
+        offset = 28 + 8 * 4 + 1
         f.seek(offset)
         byte = f.read(1)[0]
         f.seek(offset)
