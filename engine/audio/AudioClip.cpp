@@ -25,6 +25,8 @@ std::unordered_map<std::string, std::unique_ptr<AudioClip>>& Cache()
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out)
 {
+    if (!Assets::IsRegularFile(path))
+        return false;
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
         return false;

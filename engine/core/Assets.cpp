@@ -93,9 +93,15 @@ std::string ResourcePath(std::string_view name)
     return Root() + "/resources/" + std::string(name) + ".json";
 }
 
+bool IsRegularFile(const std::string& path)
+{
+    struct stat st
+    {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool ReadTextFile(const std::string& path, std::string& out, std::string& error, size_t maxBytes)
 {
-    // Opening a FIFO blocks until a writer comes, and a device may never end: check first.
     struct stat st
     {};
     if (stat(path.c_str(), &st) != 0) {

@@ -24,6 +24,9 @@ bool ReadJsonFile(const std::string& path, Json& out, std::string& error, int ma
 bool ParseJson(std::string_view text, const std::string& label, Json& out, std::string& error,
                int maxDepth = JsonFile::MAX_DEPTH);
 bool ReadTextFile(const std::string& path, std::string& out, std::string& error, size_t maxBytes = 64u << 20);
+// True for a plain file. Opening a FIFO blocks until a writer comes and a device may never
+// end, so every data file is checked with this before it is opened.
+bool IsRegularFile(const std::string& path);
 }  // namespace Assets
 
 // A template object ("prefab"): the data of one object tree, copied by World::Instantiate.

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "engine/core/Assets.h"
 #include "engine/core/Log.h"
@@ -12,7 +12,7 @@ NavBakeSettings NavBakeSettings::Read()
 {
     NavBakeSettings s;
     const std::string path = Assets::Root() + "/physics.json";
-    if (!std::ifstream(path).good())
+    if (access(path.c_str(), F_OK) != 0)
         return s;
     Json doc;
     std::string error;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <unistd.h>
 
 #include "engine/core/Assets.h"
 #include "engine/core/GameObject.h"
@@ -31,7 +31,7 @@ PhysicsSettings LoadSettings()
     s.layerNames[5] = "UI";
     s.collisionMask.fill(-1);
     const std::string path = Assets::Root() + "/physics.json";
-    if (!std::ifstream(path).good())
+    if (access(path.c_str(), F_OK) != 0)
         return s;  // no file: every layer collides with every other
     Json doc;
     std::string error;

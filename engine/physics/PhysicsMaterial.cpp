@@ -45,7 +45,7 @@ PhysicsMaterial* PhysicsMaterial::Find(std::string_view name)
         ReadNumber(*it, "dynamicFriction", material->dynamicFriction, where);
         ReadNumber(*it, "staticFriction", material->staticFriction, where);
         ReadNumber(*it, "bounciness", material->bounciness, where);
-    } else if (Assets::ValidName(key) && std::ifstream(Assets::ResourcePath(key)).good()) {
+    } else if (Assets::ValidName(key) && Assets::IsRegularFile(Assets::ResourcePath(key))) {
         if (const PhysicsMaterial* record = Resources::Load<PhysicsMaterial>(key)) {
             *material = *record;
             material->name = key;

@@ -127,6 +127,8 @@ bool ReadFont(std::vector<unsigned char>& bytes, std::string& from)
         "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
     };
     for (const std::string& path : candidates) {
+        if (!Assets::IsRegularFile(path))
+            continue;
         std::ifstream in(path, std::ios::binary);
         if (!in)
             continue;

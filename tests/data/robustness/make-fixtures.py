@@ -99,11 +99,12 @@ def main():
             f.write(text)
         print("wrote %s (%d bytes)" % (name, len(text)))
     if args.fifo:
-        fifo = os.path.join(args.out, "script-fifo.json")
-        if os.path.exists(fifo):
-            os.remove(fifo)
-        os.mkfifo(fifo)
-        print("made the FIFO script-fifo.json")
+        for name in ("script-fifo.json", "physics-fifo.json"):
+            fifo = os.path.join(args.out, name)
+            if os.path.exists(fifo):
+                os.remove(fifo)
+            os.mkfifo(fifo)
+            print("made the FIFO %s" % name)
     if args.streetpaint:
         print("damaged the cached mesh %s" % flipped_navcache(args.streetpaint, args.out))
 

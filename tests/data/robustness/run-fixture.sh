@@ -26,7 +26,7 @@ case "$name" in
     args=(--input-script "$here/click-center.json") ;;
   scene-*) cp "$fixture" "$assets/scenes/Fixture.json"; scene=Fixture ;;
   input-*) cp "$fixture" "$assets/input.json" ;;
-  physics-*) cp "$fixture" "$assets/physics.json"; scene=PhysicsDemo ;;
+  physics-*) cp -R "$fixture" "$assets/physics.json"; scene=PhysicsDemo ;;  # -R: a FIFO stays one
   animation-*)
     cp "$fixture" "$assets/animation/Fixture.json"; scene=Fixture
     echo '{"objects": [{"name": "Figure", "components": [{"type": "Animator", "controller": "Fixture"}]}]}' \
