@@ -21,35 +21,6 @@ std::string Quoted(const std::filesystem::path& path)
     return text;
 }
 
-std::string Reason(const char* what, const std::filesystem::path& path, int err)
-{
-    return std::string(what) + " " + Quoted(path) + ": " + std::strerror(err);
-}
-
-// Closes the descriptor on every path out of a function.
-class FileHandle
-{
-public:
-    explicit FileHandle(int fd) : fd(fd) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() { Close(); }
-
-    int Get() const { return fd; }
-    bool Valid() const { return fd >= 0; }
-    int Close()
-    {
-        int result = 0;
-        if (fd >= 0)
-            result = ::close(fd);
-        fd = -1;
-        return result;
-    }
-
-private:
-    int fd;
-};
-
 // Renames without ever replacing `to`; false with errno set (EEXIST when `to` is taken).
 bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to)
 {
@@ -80,16 +51,11 @@ std::filesystem::path MoveAside(const std::filesystem::path& path, std::string& 
             if (!RenameNoReplace(path, aside)) {
                 if (errno == EEXIST)
                     continue;
-                error = Reason("cannot move aside", path, errno);
+                error = FileErrorText("cannot move aside", path, errno);
                 return {};
             }
-            std::filesystem::path folder = path.parent_path();
-            if (folder.empty())
-                folder = ".";
-            FileHandle dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            if (!dir.Valid() || ::fsync(dir.Get()) != 0)
-                // Renamed all the same; only a crash in the next moments could undo it.
-                error = Reason("cannot flush the folder", folder, errno);
+            // Renamed all the same if this fails; only a crash in the next moments could undo it.
+            SyncFolderOf(path, error);
             return aside;
         }
         error = "cannot move aside " + Quoted(path) + ": " + std::to_string(MAX_DAMAGED_COPIES) +
@@ -109,13 +75,13 @@ ReadFileResult ReadFile(const std::filesystem::path& path, std::size_t maxBytes)
         if (!file.Valid()) {
             const int err = errno;
             result.status = err == ENOENT ? ReadStatus::Missing : ReadStatus::Failed;
-            result.error = Reason("cannot open", path, err);
+            result.error = FileErrorText("cannot open", path, err);
             return result;
         }
         struct stat info
         {};
         if (::fstat(file.Get(), &info) != 0) {
-            result.error = Reason("cannot inspect", path, errno);
+            result.error = FileErrorText("cannot inspect", path, errno);
             return result;
         }
         if (!S_ISREG(info.st_mode)) {
@@ -139,7 +105,7 @@ ReadFileResult ReadFile(const std::filesystem::path& path, std::size_t maxBytes)
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0) {
-                result.error = Reason("cannot read", path, errno);
+                result.error = FileErrorText("cannot read", path, errno);
                 return result;
             }
             if (n == 0)

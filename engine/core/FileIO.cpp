@@ -10,34 +10,6 @@
 
 namespace
 {
-std::string Reason(const char* what, const std::filesystem::path& path, int err)
-{
-    return std::string(what) + " '" + path.string() + "': " + std::strerror(err);
-}
-
-// Closes the descriptor on every path out of a function.
-class FileHandle
-{
-public:
-    explicit FileHandle(int fd) : fd(fd) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() { Close(); }
-
-    int Get() const { return fd; }
-    bool Valid() const { return fd >= 0; }
-    int Close()
-    {
-        int result = 0;
-        if (fd >= 0)
-            result = ::close(fd);
-        fd = -1;
-        return result;
-    }
-
-private:
-    int fd;
-};
 
 bool WriteAll(int fd, std::span<const std::uint8_t> bytes, int& err)
 {
@@ -75,6 +47,33 @@ bool Stop(WriteStageHook hook, WriteStage stage, std::string& error)
 }
 }  // namespace
 
+int FileHandle::Close()
+{
+    int result = 0;
+    if (fd >= 0)
+        result = ::close(fd);
+    fd = -1;
+    return result;
+}
+
+std::string FileErrorText(const char* what, const std::filesystem::path& path, int err)
+{
+    return std::string(what) + " '" + path.string() + "': " + std::strerror(err);
+}
+
+bool SyncFolderOf(const std::filesystem::path& file, std::string& error)
+{
+    std::filesystem::path folder = file.parent_path();
+    if (folder.empty())
+        folder = ".";
+    FileHandle dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.Valid() || ::fsync(dir.Get()) != 0) {
+        error = FileErrorText("cannot flush the folder", folder, errno);
+        return false;
+    }
+    return true;
+}
+
 std::filesystem::path AtomicWriteTempPath(const std::filesystem::path& target)
 {
     std::filesystem::path temp = target;
@@ -88,20 +87,16 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::span<const std:
     // Path building can only fail on memory; that is reported like any other failure.
     try {
         const std::filesystem::path temp = AtomicWriteTempPath(path);
-        std::filesystem::path folder = path.parent_path();
-        if (folder.empty())
-            folder = ".";
-
         // A fixed temporary name: a leftover from an interrupted write is simply truncated and reused.
         FileHandle file(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
         if (!file.Valid()) {
-            error = Reason("cannot create", temp, errno);
+            error = FileErrorText("cannot create", temp, errno);
             return false;
         }
         if (Stop(hook, WriteStage::TempOpened, error))
             return false;
         auto abandon = [&](const char* what, int err) {
-            error = Reason(what, temp, err);
+            error = FileErrorText(what, temp, err);
             file.Close();
             ::unlink(temp.c_str());
             return false;
@@ -120,18 +115,13 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::span<const std:
         if (::rename(temp.c_str(), path.c_str()) != 0) {
             err = errno;
             ::unlink(temp.c_str());
-            error = Reason("cannot rename the temporary file over", path, err);
+            error = FileErrorText("cannot rename the temporary file over", path, err);
             return false;
         }
         if (Stop(hook, WriteStage::Renamed, error))
             return false;
         // The rename is only durable once the folder's entry list is on disk too.
-        FileHandle dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!dir.Valid() || ::fsync(dir.Get()) != 0) {
-            error = Reason("cannot flush the folder", folder, errno);
-            return false;
-        }
-        return true;
+        return SyncFolderOf(path, error);
     } catch (const std::exception& e) {
         error = std::string("cannot write '") + path.string() + "': " + e.what();
         return false;

@@ -20,6 +20,29 @@ enum class WriteStage
 // Returns false to stop the write at `stage` the way a crash would: nothing is cleaned up.
 using WriteStageHook = bool (*)(WriteStage stage);
 
+// A file descriptor, closed on every path out of a function.
+class FileHandle
+{
+public:
+    explicit FileHandle(int fd) : fd(fd) {}
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() { Close(); }
+
+    int Get() const { return fd; }
+    bool Valid() const { return fd >= 0; }
+    int Close();  // the result of close(2); 0 when already closed
+
+private:
+    int fd;
+};
+
+// "<what> '<path>': <the system's reason>", the one-line reason the file helpers give.
+std::string FileErrorText(const char* what, const std::filesystem::path& path, int err);
+
+// Flushes the entry list of the folder holding `file`, so a rename there survives a crash.
+bool SyncFolderOf(const std::filesystem::path& file, std::string& error);
+
 // The sibling temporary file a write to `target` goes through.
 std::filesystem::path AtomicWriteTempPath(const std::filesystem::path& target);
 

@@ -171,7 +171,13 @@ GameObject* World::Instantiate(const Template& source, Vector3 position, Quatern
         return nullptr;
     }
     LoadContext ctx(source.file);
-    GameObject* root = SceneLoader(*this, ctx).Build(source.root);
+    return BuildCopy(source.root, ctx, position, rotation, parent);
+}
+
+GameObject* World::BuildCopy(const Json& node, LoadContext& ctx, Vector3 position, Quaternion rotation,
+                             GameObject* parent)
+{
+    GameObject* root = SceneLoader(*this, ctx).Build(node);
     if (!root)
         return nullptr;
     ctx.RunFixups();

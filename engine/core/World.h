@@ -195,6 +195,9 @@ private:
     GameObject& MakeUnplaced();
     void Place(GameObject& root, GameObject* parent);
     void ActivatePlaced(GameObject& root);
+    // Builds a copy from its data and brings it alive at that placement; nullptr when it cannot be built.
+    GameObject* BuildCopy(const Json& node, LoadContext& ctx, Vector3 position, Quaternion rotation,
+                          GameObject* parent);
     void AssignIds(const GameObject& o, SaveContext& save) const;
     Json ObjectToJson(const GameObject& o, SaveContext& save, bool forDump) const;
     static void SetSceneOfTree(GameObject& o, Scene* scene);

@@ -95,12 +95,5 @@ GameObject* World::Instantiate(const GameObject& original, Vector3 position, Qua
     const Json node = ObjectToJson(original, save, false);
     LoadContext ctx("copy of '" + original.name + "'");
     ctx.externals = &externals;
-    GameObject* root = SceneLoader(*this, ctx).Build(node);
-    if (!root)
-        return nullptr;
-    ctx.RunFixups();
-    Place(*root, parent);
-    root->SetPositionAndRotation(position, rotation);
-    ActivatePlaced(*root);
-    return root;
+    return BuildCopy(node, ctx, position, rotation, parent);
 }
