@@ -1,7 +1,6 @@
 #include "engine/core/World.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/SceneLoader.h"
 #include "engine/core/Serialization.h"
 
 void World::AssignIds(const GameObject& o, SaveContext& save) const
