@@ -83,7 +83,8 @@ void BM_UpdateDispatch(benchmark::State& state)
 }
 BENCHMARK(BM_UpdateDispatch)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-void BM_SendMessageToEightComponents(benchmark::State& state)
+// An object of eight components, four of which receive MSG_ON_HIT: sends `message` to it.
+void SendToEightComponents(benchmark::State& state, const MessageId& message)
 {
     Register();
     HeadlessWorld world;
@@ -94,32 +95,24 @@ void BM_SendMessageToEightComponents(benchmark::State& state)
     }
     const Hit hit;
     for (auto _ : state)
-        target.SendMessage(MSG_ON_HIT, hit);
+        target.SendMessage(message, hit);
     const uint64_t before = AllocationCounter::Count();
     for (int i = 0; i < 1000; ++i)
-        target.SendMessage(MSG_ON_HIT, hit);
+        target.SendMessage(message, hit);
     state.counters["allocs_per_send"] = double(AllocationCounter::Count() - before) / 1000.0;
+}
+
+void BM_SendMessageToEightComponents(benchmark::State& state)
+{
+    SendToEightComponents(state, MSG_ON_HIT);
 }
 BENCHMARK(BM_SendMessageToEightComponents);
 
-// The same object and a message none of its components receives: after the first
-// send has been reported, each one only checks that it was.
+// A message none of the components receives: after the first send has been reported,
+// each one only checks that it was.
 void BM_SendMessageNobodyReceives(benchmark::State& state)
 {
-    Register();
-    HeadlessWorld world;
-    GameObject& target = world.CreateObject("target");
-    for (int i = 0; i < 4; ++i) {
-        target.AddComponent<Ticker>();
-        target.AddComponent<Quiet>();
-    }
-    const Hit hit;
-    for (auto _ : state)
-        target.SendMessage(MSG_UNHEARD, hit);
-    const uint64_t before = AllocationCounter::Count();
-    for (int i = 0; i < 1000; ++i)
-        target.SendMessage(MSG_UNHEARD, hit);
-    state.counters["allocs_per_send"] = double(AllocationCounter::Count() - before) / 1000.0;
+    SendToEightComponents(state, MSG_UNHEARD);
 }
 BENCHMARK(BM_SendMessageNobodyReceives);
 
