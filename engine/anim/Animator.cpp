@@ -692,7 +692,7 @@ void Animator::LookAtPass()
     for (int i = 0; i < LayerCount(); ++i) {
         if (!definition->layers[i].ikPass)
             continue;
-        Owner().SendMessage(MSG_ON_ANIMATOR_IK, i);
+        Owner().SendOptionalMessage(MSG_ON_ANIMATOR_IK, i);
         if (!IsAlive())
             return;
     }

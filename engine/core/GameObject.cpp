@@ -206,10 +206,10 @@ Component* GameObject::Attach(std::unique_ptr<Component> c, const TypeInfo& type
     return raw;
 }
 
-void GameObject::SendMessage(const MessageId& message, const MessageArg& arg) const
+bool GameObject::Deliver(const MessageId& message, const MessageArg& arg) const
 {
     if (!activeInHierarchy || destroyed)
-        return;
+        return true;  // nobody could receive it; nothing to report
     // Receivers may add or remove components: walk the list as it stood.
     const size_t count = componentList.size();
     bool received = false;
@@ -228,9 +228,14 @@ void GameObject::SendMessage(const MessageId& message, const MessageArg& arg) co
         }
         method->invoke(*c, method->argType ? arg : MessageArg{});
         if (destroyed)
-            return;
+            return true;
     }
-    if (received)
+    return received;
+}
+
+void GameObject::SendMessage(const MessageId& message, const MessageArg& arg) const
+{
+    if (Deliver(message, arg))
         return;
     // Usually a misspelt name, on the sender's or the receiver's side. Reported once for
     // each message and set of component types; the check itself allocates nothing. No

@@ -130,9 +130,18 @@ public:
         SendMessage(message, MessageArg::Of(arg));
     }
     void SendMessage(const MessageId& message, const MessageArg& arg) const;
+    // For callbacks the engine offers to whoever wants them (the animator's IK pass): a
+    // message no component receives is not reported.
+    template <class A>
+    void SendOptionalMessage(const MessageId& message, const A& arg) const
+    {
+        Deliver(message, MessageArg::Of(arg));
+    }
 
 private:
     friend class World;
+
+    bool Deliver(const MessageId& message, const MessageArg& arg) const;  // true: some component received it
     friend class SceneLoader;
 
     template <class T>

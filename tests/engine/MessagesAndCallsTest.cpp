@@ -292,6 +292,11 @@ TEST(Messages, AMessageNoComponentReceivesIsLoggedOncePerTypeSet)
     first.SendMessage(MessageId("OnKil"));
     EXPECT_TRUE(log.Mentions("'OnKil' to 'first'")) << "another message is another case";
     EXPECT_EQ(log.CountAt(LogLevel::Debug), 3) << log.Dump();
+
+    // A callback offered to whoever wants it is no misspelling when nobody takes it.
+    const MessageId offered("OnOffered");
+    other.SendOptionalMessage(offered, 1);
+    EXPECT_EQ(log.CountAt(LogLevel::Debug), 3) << log.Dump();
 }
 
 TEST(WarningOnce, ReportsEachObjectOnce)
