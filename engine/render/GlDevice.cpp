@@ -120,7 +120,6 @@ flat in vec3 vNormal;
 flat in vec3 vFaceLight;
 flat in vec3 vSunLight;
 uniform sampler2DShadow uShadowMap;
-uniform float uShadowTexel;  // 0.75 of a texel, in the map's 0..1 coordinates
 uniform vec3 uCamPos;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
@@ -130,17 +129,12 @@ uniform vec4 uPointPos[4];
 uniform vec3 uPointColor[4];
 uniform int uPointCount;
 out vec4 fragColor;
+// One lookup: with linear filtering the compare is made at the four nearest texels and
+// blended, which softens the edge. Outside the map the border reads as lit; past its far
+// end nothing is known, so that counts as lit too.
 float SunVisible()
 {
-    vec3 p = vShadow;
-    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0)
-        return 1.0;
-    vec2 texel = vec2(uShadowTexel);
-    float lit = texture(uShadowMap, vec3(p.xy + vec2(-texel.x, -texel.y), p.z));
-    lit += texture(uShadowMap, vec3(p.xy + vec2(texel.x, -texel.y), p.z));
-    lit += texture(uShadowMap, vec3(p.xy + vec2(-texel.x, texel.y), p.z));
-    lit += texture(uShadowMap, vec3(p.xy + vec2(texel.x, texel.y), p.z));
-    return lit * 0.25;
+    return max(texture(uShadowMap, vShadow), float(vShadow.z >= 1.0));
 }
 void main()
 {
@@ -155,8 +149,7 @@ void main()
     vec3 n = vNormal;
     vec3 light = vFaceLight;
 #ifdef SHADOWS
-    if (vSunLight.r + vSunLight.g + vSunLight.b > 0.0)
-        light += vSunLight * SunVisible();
+    light += vSunLight * SunVisible();
 #else
     light += vSunLight;
 #endif
@@ -386,7 +379,6 @@ bool GlDevice::Init(std::string& error)
         lit.pointCount = at(p, "uPointCount");
         lit.shadowMatrix = at(p, "uShadowMatrix");
         lit.shadowMap = at(p, "uShadowMap");
-        lit.shadowTexel = at(p, "uShadowTexel");
     }
     skyProgram = BuildGlProgram(SKY_VS, SKY_FS, "sky", error);
     particleProgram = skyProgram ? BuildGlProgram(PARTICLE_VS, PARTICLE_FS, "particle", error) : 0;
@@ -725,7 +717,6 @@ void GlDevice::UseLit(bool textured, bool unlit)
     Uniform3(lit.env, f.env);
     glUniform1i(lit.tex, 0);
     glUniform1i(lit.shadowMap, 1);
-    glUniform1f(lit.shadowTexel, shadowSize > 0 ? 0.75f / static_cast<float>(shadowSize) : 0.0f);
     glUniform4fv(lit.pointPos, MAX_POINT_LIGHTS, f.pointPos);
     glUniform3fv(lit.pointColor, MAX_POINT_LIGHTS, f.pointColor);
     glUniform1i(lit.pointCount, f.points);
@@ -865,8 +856,11 @@ bool GlDevice::MakeShadowTargets(int size)
         glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        // Beyond its edges the map reads as farthest depth: lit, with no test in the shader.
+        const float farthest[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+        glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, farthest);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
         glBindFramebuffer(GL_FRAMEBUFFER, t->fbo);

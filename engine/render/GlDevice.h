@@ -76,7 +76,6 @@ private:
         int pointCount = -1;
         int shadowMatrix = -1;
         int shadowMap = -1;
-        int shadowTexel = -1;
     };
     // The lit programs' values for the frame being drawn.
     struct LitFrame
