@@ -197,14 +197,19 @@ void main()
 {
     vec3 dir = normalize(vRay);
     float t = dir.y;
-    // pow(|t|, 0.6) above the horizon, 0.4 below, from one logarithm.
-    float lt = log2(max(abs(t), 1e-6));
-    vec3 col = t >= 0.0 ? mix(uHorizon, uTop, exp2(0.6 * lt)) : mix(uHorizon, uGround, exp2(0.4 * lt));
-    float ls = log2(max(dot(dir, -uSunDir), 1e-6));
-    col += vec3(1.0, 0.95, 0.8) * (exp2(900.0 * ls) * 1.5 + exp2(14.0 * ls) * 0.12);
+    // pow(|t|, 0.6) towards the top, pow(|t|, 0.4) towards the ground: one power, its
+    // exponent picked by side.
+    bool up = t >= 0.0;
+    float e = exp2(log2(max(abs(t), 1e-6)) * (up ? 0.6 : 0.4));
+    vec3 col = mix(uHorizon, up ? uTop : uGround, e);
+    // The disc is c^900 and its glow c^14, c the cosine to the sun: squarings, not powers.
+    float c = max(-dot(dir, uSunDir), 0.0);
+    float c2 = c * c, c4 = c2 * c2, c8 = c4 * c4, c16 = c8 * c8, c32 = c16 * c16, c64 = c32 * c32;
+    float c128 = c64 * c64, c256 = c128 * c128, c512 = c256 * c256;
+    col += vec3(1.0, 0.95, 0.8) * (c512 * c256 * c128 * c4 * 1.5 + c8 * c4 * c2 * 0.12);
     col *= uExposure;
     // The band at the horizon melts into the fog, so distant ground meets the sky.
-    col = mix(col, uFog.rgb, uFog.a * exp(-abs(t) * 9.0));
+    col = mix(col, uFog.rgb, uFog.a * exp2(abs(t) * -12.984255));  // e^(-9|t|)
     fragColor = vec4(col, 1.0);
 }
 )";
