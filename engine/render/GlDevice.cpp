@@ -60,6 +60,7 @@ out vec3 vShadow;
 flat out vec3 vNormal;
 flat out vec3 vFaceLight;
 flat out vec3 vSunLight;
+out float vFacing;  // n . (camera - point): linear across a flat face, so exact when interpolated
 void main()
 {
     mat4 m = mat4(iM0, iM1, iM2, iM3);
@@ -81,6 +82,7 @@ void main()
     vNormal = n;
     vFaceLight = uAmbient * (0.85 + 0.15 * n.y) + uMoonColor * max(dot(n, -uMoonDir), 0.0);
     vSunLight = uSunColor * max(dot(n, -uSunDir), 0.0);
+    vFacing = dot(n, uCamPos - w.xyz);
     gl_Position = uViewProj * w;
 }
 )";
@@ -119,10 +121,11 @@ in vec3 vShadow;
 flat in vec3 vNormal;
 flat in vec3 vFaceLight;
 flat in vec3 vSunLight;
+in float vFacing;
 uniform sampler2DShadow uShadowMap;
 uniform vec3 uCamPos;
 uniform vec3 uFogColor;
-uniform float uFogDensity;
+uniform float uFogExponent;  // -(density^2) * log2(e): the fog is exp2 of it times distance^2
 uniform vec3 uEnv;
 uniform sampler2D uTex;
 uniform vec4 uPointPos[4];
@@ -143,7 +146,7 @@ void main()
     base *= texture(uTex, vUv);
 #endif
     vec3 toCam = uCamPos - vWorld;
-    float dist = length(toCam);
+    float dist2 = dot(toCam, toCam);
     vec3 col = base.rgb;
 #ifndef UNLIT
     vec3 n = vNormal;
@@ -160,12 +163,11 @@ void main()
         light += uPointColor[i] * att * att * max(dot(n, normalize(d)), 0.0);
     }
 #endif
-    float x = 1.0 - max(dot(n, toCam / max(dist, 1e-4)), 0.0);
+    float x = 1.0 - max(vFacing * inversesqrt(max(dist2, 1e-8)), 0.0);
     float fres = x * x * x;
     col = base.rgb * light + uEnv * fres * 0.25 + vRim * (0.35 + 0.65 * fres);
 #endif
-    float f = exp(-(uFogDensity * dist) * (uFogDensity * dist));
-    fragColor = vec4(mix(uFogColor, col, f), base.a);
+    fragColor = vec4(mix(uFogColor, col, exp2(uFogExponent * dist2)), base.a);
 }
 )";
 
@@ -376,7 +378,7 @@ bool GlDevice::Init(std::string& error)
         lit.moonColor = at(p, "uMoonColor");
         lit.ambient = at(p, "uAmbient");
         lit.fogColor = at(p, "uFogColor");
-        lit.fogDensity = at(p, "uFogDensity");
+        lit.fogExponent = at(p, "uFogExponent");
         lit.env = at(p, "uEnv");
         lit.tex = at(p, "uTex");
         lit.pointPos = at(p, "uPointPos");
@@ -718,7 +720,7 @@ void GlDevice::UseLit(bool textured, bool unlit)
     Uniform3(lit.moonColor, f.moonColor);
     Uniform3(lit.ambient, f.ambient);
     Uniform3(lit.fogColor, f.fogColor);
-    glUniform1f(lit.fogDensity, f.fogDensity);
+    glUniform1f(lit.fogExponent, -f.fogDensity * f.fogDensity * 1.44269504f);
     Uniform3(lit.env, f.env);
     glUniform1i(lit.tex, 0);
     glUniform1i(lit.shadowMap, 1);

@@ -68,7 +68,7 @@ private:
         int moonColor = -1;
         int ambient = -1;
         int fogColor = -1;
-        int fogDensity = -1;
+        int fogExponent = -1;
         int env = -1;
         int tex = -1;
         int pointPos = -1;
