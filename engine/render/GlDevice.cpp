@@ -61,6 +61,8 @@ flat out vec3 vNormal;
 flat out vec3 vFaceLight;
 flat out vec3 vSunLight;
 out float vFacing;  // n . (camera - point): linear across a flat face, so exact when interpolated
+out float vFog;
+uniform float uFogExponent;
 void main()
 {
     mat4 m = mat4(iM0, iM1, iM2, iM3);
@@ -83,6 +85,8 @@ void main()
     vFaceLight = uAmbient * (0.85 + 0.15 * n.y) + uMoonColor * max(dot(n, -uMoonDir), 0.0);
     vSunLight = uSunColor * max(dot(n, -uSunDir), 0.0);
     vFacing = dot(n, uCamPos - w.xyz);
+    vec3 toCam = uCamPos - w.xyz;
+    vFog = exp2(uFogExponent * dot(toCam, toCam));
     gl_Position = uViewProj * w;
 }
 )";
@@ -122,6 +126,7 @@ flat in vec3 vNormal;
 flat in vec3 vFaceLight;
 flat in vec3 vSunLight;
 in float vFacing;
+in float vFog;
 uniform sampler2DShadow uShadowMap;
 uniform vec3 uCamPos;
 uniform vec3 uFogColor;
@@ -167,7 +172,7 @@ void main()
     float fres = x * x * x;
     col = base.rgb * light + uEnv * fres * 0.25 + vRim * (0.35 + 0.65 * fres);
 #endif
-    fragColor = vec4(mix(uFogColor, col, exp2(uFogExponent * dist2)), base.a);
+    fragColor = vec4(mix(uFogColor, col, vFog), base.a);
 }
 )";
 
