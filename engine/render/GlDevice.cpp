@@ -60,6 +60,9 @@ out vec3 vShadow;
 flat out vec3 vNormal;
 flat out vec3 vFaceLight;
 flat out vec3 vSunLight;
+out float vFacing;  // n . (camera - point): linear across a flat face, so exact when interpolated
+out float vFog;
+uniform float uFogExponent;
 void main()
 {
     mat4 m = mat4(iM0, iM1, iM2, iM3);
@@ -81,6 +84,9 @@ void main()
     vNormal = n;
     vFaceLight = uAmbient * (0.85 + 0.15 * n.y) + uMoonColor * max(dot(n, -uMoonDir), 0.0);
     vSunLight = uSunColor * max(dot(n, -uSunDir), 0.0);
+    vFacing = dot(n, uCamPos - w.xyz);
+    vec3 toCam = uCamPos - w.xyz;
+    vFog = exp2(uFogExponent * dot(toCam, toCam));
     gl_Position = uViewProj * w;
 }
 )";
@@ -119,28 +125,24 @@ in vec3 vShadow;
 flat in vec3 vNormal;
 flat in vec3 vFaceLight;
 flat in vec3 vSunLight;
+in float vFacing;
+in float vFog;
 uniform sampler2DShadow uShadowMap;
-uniform float uShadowTexel;  // 0.75 of a texel, in the map's 0..1 coordinates
 uniform vec3 uCamPos;
 uniform vec3 uFogColor;
-uniform float uFogDensity;
+uniform float uFogExponent;  // -(density^2) * log2(e): the fog is exp2 of it times distance^2
 uniform vec3 uEnv;
 uniform sampler2D uTex;
 uniform vec4 uPointPos[4];
 uniform vec3 uPointColor[4];
 uniform int uPointCount;
 out vec4 fragColor;
+// One lookup: with linear filtering the compare is made at the four nearest texels and
+// blended, which softens the edge. Outside the map the border reads as lit; past its far
+// end nothing is known, so that counts as lit too.
 float SunVisible()
 {
-    vec3 p = vShadow;
-    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0)
-        return 1.0;
-    vec2 texel = vec2(uShadowTexel);
-    float lit = texture(uShadowMap, vec3(p.xy + vec2(-texel.x, -texel.y), p.z));
-    lit += texture(uShadowMap, vec3(p.xy + vec2(texel.x, -texel.y), p.z));
-    lit += texture(uShadowMap, vec3(p.xy + vec2(-texel.x, texel.y), p.z));
-    lit += texture(uShadowMap, vec3(p.xy + vec2(texel.x, texel.y), p.z));
-    return lit * 0.25;
+    return max(texture(uShadowMap, vShadow), float(vShadow.z >= 1.0));
 }
 void main()
 {
@@ -149,14 +151,13 @@ void main()
     base *= texture(uTex, vUv);
 #endif
     vec3 toCam = uCamPos - vWorld;
-    float dist = length(toCam);
+    float dist2 = dot(toCam, toCam);
     vec3 col = base.rgb;
 #ifndef UNLIT
     vec3 n = vNormal;
     vec3 light = vFaceLight;
 #ifdef SHADOWS
-    if (vSunLight.r + vSunLight.g + vSunLight.b > 0.0)
-        light += vSunLight * SunVisible();
+    light += vSunLight * SunVisible();
 #else
     light += vSunLight;
 #endif
@@ -167,12 +168,11 @@ void main()
         light += uPointColor[i] * att * att * max(dot(n, normalize(d)), 0.0);
     }
 #endif
-    float x = 1.0 - max(dot(n, toCam / max(dist, 1e-4)), 0.0);
+    float x = 1.0 - max(vFacing * inversesqrt(max(dist2, 1e-8)), 0.0);
     float fres = x * x * x;
     col = base.rgb * light + uEnv * fres * 0.25 + vRim * (0.35 + 0.65 * fres);
 #endif
-    float f = exp(-(uFogDensity * dist) * (uFogDensity * dist));
-    fragColor = vec4(mix(uFogColor, col, f), base.a);
+    fragColor = vec4(mix(uFogColor, col, vFog), base.a);
 }
 )";
 
@@ -204,14 +204,19 @@ void main()
 {
     vec3 dir = normalize(vRay);
     float t = dir.y;
-    // pow(|t|, 0.6) above the horizon, 0.4 below, from one logarithm.
-    float lt = log2(max(abs(t), 1e-6));
-    vec3 col = t >= 0.0 ? mix(uHorizon, uTop, exp2(0.6 * lt)) : mix(uHorizon, uGround, exp2(0.4 * lt));
-    float ls = log2(max(dot(dir, -uSunDir), 1e-6));
-    col += vec3(1.0, 0.95, 0.8) * (exp2(900.0 * ls) * 1.5 + exp2(14.0 * ls) * 0.12);
+    // pow(|t|, 0.6) towards the top, pow(|t|, 0.4) towards the ground: one power, its
+    // exponent picked by side.
+    bool up = t >= 0.0;
+    float e = exp2(log2(max(abs(t), 1e-6)) * (up ? 0.6 : 0.4));
+    vec3 col = mix(uHorizon, up ? uTop : uGround, e);
+    // The disc is c^900 and its glow c^14, c the cosine to the sun: squarings, not powers.
+    float c = max(-dot(dir, uSunDir), 0.0);
+    float c2 = c * c, c4 = c2 * c2, c8 = c4 * c4, c16 = c8 * c8, c32 = c16 * c16, c64 = c32 * c32;
+    float c128 = c64 * c64, c256 = c128 * c128, c512 = c256 * c256;
+    col += vec3(1.0, 0.95, 0.8) * (c512 * c256 * c128 * c4 * 1.5 + c8 * c4 * c2 * 0.12);
     col *= uExposure;
     // The band at the horizon melts into the fog, so distant ground meets the sky.
-    col = mix(col, uFog.rgb, uFog.a * exp(-abs(t) * 9.0));
+    col = mix(col, uFog.rgb, uFog.a * exp2(abs(t) * -12.984255));  // e^(-9|t|)
     fragColor = vec4(col, 1.0);
 }
 )";
@@ -378,7 +383,7 @@ bool GlDevice::Init(std::string& error)
         lit.moonColor = at(p, "uMoonColor");
         lit.ambient = at(p, "uAmbient");
         lit.fogColor = at(p, "uFogColor");
-        lit.fogDensity = at(p, "uFogDensity");
+        lit.fogExponent = at(p, "uFogExponent");
         lit.env = at(p, "uEnv");
         lit.tex = at(p, "uTex");
         lit.pointPos = at(p, "uPointPos");
@@ -386,7 +391,6 @@ bool GlDevice::Init(std::string& error)
         lit.pointCount = at(p, "uPointCount");
         lit.shadowMatrix = at(p, "uShadowMatrix");
         lit.shadowMap = at(p, "uShadowMap");
-        lit.shadowTexel = at(p, "uShadowTexel");
     }
     skyProgram = BuildGlProgram(SKY_VS, SKY_FS, "sky", error);
     particleProgram = skyProgram ? BuildGlProgram(PARTICLE_VS, PARTICLE_FS, "particle", error) : 0;
@@ -721,11 +725,10 @@ void GlDevice::UseLit(bool textured, bool unlit)
     Uniform3(lit.moonColor, f.moonColor);
     Uniform3(lit.ambient, f.ambient);
     Uniform3(lit.fogColor, f.fogColor);
-    glUniform1f(lit.fogDensity, f.fogDensity);
+    glUniform1f(lit.fogExponent, -f.fogDensity * f.fogDensity * 1.44269504f);
     Uniform3(lit.env, f.env);
     glUniform1i(lit.tex, 0);
     glUniform1i(lit.shadowMap, 1);
-    glUniform1f(lit.shadowTexel, shadowSize > 0 ? 0.75f / static_cast<float>(shadowSize) : 0.0f);
     glUniform4fv(lit.pointPos, MAX_POINT_LIGHTS, f.pointPos);
     glUniform3fv(lit.pointColor, MAX_POINT_LIGHTS, f.pointColor);
     glUniform1i(lit.pointCount, f.points);
@@ -865,8 +868,11 @@ bool GlDevice::MakeShadowTargets(int size)
         glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        // Beyond its edges the map reads as farthest depth: lit, with no test in the shader.
+        const float farthest[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+        glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, farthest);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
         glBindFramebuffer(GL_FRAMEBUFFER, t->fbo);

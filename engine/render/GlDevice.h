@@ -68,7 +68,7 @@ private:
         int moonColor = -1;
         int ambient = -1;
         int fogColor = -1;
-        int fogDensity = -1;
+        int fogExponent = -1;
         int env = -1;
         int tex = -1;
         int pointPos = -1;
@@ -76,7 +76,6 @@ private:
         int pointCount = -1;
         int shadowMatrix = -1;
         int shadowMap = -1;
-        int shadowTexel = -1;
     };
     // The lit programs' values for the frame being drawn.
     struct LitFrame

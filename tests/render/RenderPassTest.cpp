@@ -1,5 +1,6 @@
 // The GL renderer's passes with a display: the cached shadow map follows casters that
-// move, the scene can be drawn smaller than the window, and pass timing is opt-in.
+// move, the scene can be drawn smaller than the window, pass timing is opt-in, and the
+// sky shows the sun.
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,44 @@ TEST(RenderPasses, SmallerSceneScaledUpAndPassTimingOnRequest)
         int w = 0, h = 0;
         ASSERT_TRUE(window->ReadPixels(rgba, w, h));
         EXPECT_NEAR(Brightness(rgba, w, w - 1, 0), Brightness(rgba, w, w / 2, 0), 12) << "the top-right corner is sky";
+    }
+    window.reset();
+}
+
+TEST(RenderPasses, SunDiscShowsWhereTheSunIsAndFadesIntoItsGlow)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no DISPLAY";
+    RegisterRenderTypes();
+    std::string error;
+    WindowOptions options;
+    options.vsync = false;
+    std::unique_ptr<Window> window = Window::Open(options, error);
+    ASSERT_NE(window, nullptr) << error;
+    {
+        World world;
+        GameObject& sun = world.CreateObject("Sun");
+        sun.SetRotation(Quaternion::Euler(40.0f, 180.0f, 0.0f));
+        Light& light = sun.AddComponent<Light>();
+        light.type = LightType::Directional;
+        light.intensity = 1.0f;
+        // Looking up at the sun from below, with nothing else in view.
+        GameObject& eye = world.CreateObject("Camera");
+        eye.SetRotation(Quaternion::LookRotation(-sun.Forward(), Vector3::Up()));
+        Camera& camera = eye.AddComponent<Camera>();
+        world.Frame(1.0f / 60.0f);
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        ASSERT_TRUE(window->ReadPixels(rgba, w, h));
+        const Vector3 disc = camera.WorldToScreenPoint(eye.Position() - sun.Forward() * 100.0f);
+        const int x = static_cast<int>(disc.x), y = h - 1 - static_cast<int>(disc.y);
+        ASSERT_NEAR(x, w / 2, 2);
+        ASSERT_NEAR(y, h / 2, 2);
+        const int centre = Brightness(rgba, w, x, y);
+        const int glow = Brightness(rgba, w, x + w / 16, y);
+        const int away = Brightness(rgba, w, x + w / 2 - 1, y);
+        EXPECT_GT(centre, glow + 60) << "the disc is far brighter than the sky beside it";
+        EXPECT_GT(glow, away) << "the glow fades with the angle to the sun";
     }
     window.reset();
 }
