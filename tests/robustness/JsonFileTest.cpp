@@ -99,10 +99,11 @@ TEST(JsonFile, PreviewStaysShort)
     // Cut in the middle of a two-byte character, as a value and as a key: never a throw, and
     // the line stays whole characters.
     const std::string cut = std::string(58, 'a') + "\xcc\x87" + "tail";
-    EXPECT_EQ(JsonFile::Preview(nlohmann::json(cut), 59), "\"" + std::string(58, 'a') + "...");
-    EXPECT_EQ(JsonFile::Preview(nlohmann::json(cut), 60), "\"" + std::string(58, 'a') + "...");
-    EXPECT_EQ(JsonFile::Preview(nlohmann::json(cut), 61), "\"" + std::string(58, 'a') + "\xcc\x87...");
-    EXPECT_EQ(JsonFile::Preview(nlohmann::json{{cut, 1}}), "{\"" + std::string(58, 'a') + "...");
+    const std::string quoted = std::string(1, '"') + std::string(58, 'a');
+    EXPECT_EQ(JsonFile::Preview(nlohmann::json(cut), 59), quoted + "...");
+    EXPECT_EQ(JsonFile::Preview(nlohmann::json(cut), 60), quoted + "...");
+    EXPECT_EQ(JsonFile::Preview(nlohmann::json(cut), 61), quoted + "\xcc\x87...");
+    EXPECT_EQ(JsonFile::Preview(nlohmann::json{{cut, 1}}), std::string(1, '{') + quoted + "...");
 }
 
 TEST(JsonFile, ReadsRegularFilesOnly)
