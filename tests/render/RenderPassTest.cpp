@@ -62,17 +62,36 @@ struct ShadowStage
         return Brightness(rgba, w, static_cast<int>(p.x), h - 1 - static_cast<int>(p.y));
     }
 };
+
+// The window every test draws into; the suite is skipped without a display (the test script
+// runs it under Xvfb). The window outlives each test's world.
+class RenderPasses : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no DISPLAY";
+        RegisterRenderTypes();
+    }
+    void TearDown() override { window.reset(); }
+
+    static WindowOptions Options(const char* renderScale = "1")
+    {
+        WindowOptions options;
+        options.vsync = false;
+        options.renderScale = renderScale;
+        return options;
+    }
+
+    std::unique_ptr<Window> window;
+    std::string error;
+};
 }  // namespace
 
-TEST(RenderPasses, CachedShadowMapFollowsACasterThatMoves)
+TEST_F(RenderPasses, CachedShadowMapFollowsACasterThatMoves)
 {
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "no DISPLAY";
-    RegisterRenderTypes();
-    std::string error;
-    WindowOptions options;
-    options.vsync = false;
-    std::unique_ptr<Window> window = Window::Open(options, error);
+    window = Window::Open(Options(), error);
     ASSERT_NE(window, nullptr) << error;
     {
         ShadowStage stage;
@@ -103,19 +122,11 @@ TEST(RenderPasses, CachedShadowMapFollowsACasterThatMoves)
         frames(1);
         EXPECT_NEAR(stage.SpotBrightness(*window), lit, 3);
     }
-    window.reset();
 }
 
-TEST(RenderPasses, SmallerSceneScaledUpAndPassTimingOnRequest)
+TEST_F(RenderPasses, SmallerSceneScaledUpAndPassTimingOnRequest)
 {
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "no DISPLAY";
-    RegisterRenderTypes();
-    std::string error;
-    WindowOptions options;
-    options.vsync = false;
-    options.renderScale = "0.5";
-    std::unique_ptr<Window> window = Window::Open(options, error);
+    window = Window::Open(Options("0.5"), error);
     ASSERT_NE(window, nullptr) << error;
     {
         ShadowStage stage;
@@ -148,18 +159,11 @@ TEST(RenderPasses, SmallerSceneScaledUpAndPassTimingOnRequest)
         ASSERT_TRUE(window->ReadPixels(rgba, w, h));
         EXPECT_NEAR(Brightness(rgba, w, w - 1, 0), Brightness(rgba, w, w / 2, 0), 12) << "the top-right corner is sky";
     }
-    window.reset();
 }
 
-TEST(RenderPasses, SunDiscShowsWhereTheSunIsAndFadesIntoItsGlow)
+TEST_F(RenderPasses, SunDiscShowsWhereTheSunIsAndFadesIntoItsGlow)
 {
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "no DISPLAY";
-    RegisterRenderTypes();
-    std::string error;
-    WindowOptions options;
-    options.vsync = false;
-    std::unique_ptr<Window> window = Window::Open(options, error);
+    window = Window::Open(Options(), error);
     ASSERT_NE(window, nullptr) << error;
     {
         World world;
@@ -186,5 +190,4 @@ TEST(RenderPasses, SunDiscShowsWhereTheSunIsAndFadesIntoItsGlow)
         EXPECT_GT(centre, glow + 60) << "the disc is far brighter than the sky beside it";
         EXPECT_GT(glow, away) << "the glow fades with the angle to the sun";
     }
-    window.reset();
 }
