@@ -14,6 +14,7 @@
 #include "engine/tween/TweenTypes.h"
 #include "engine/ui/UiTypes.h"
 #include "services/Analytics.h"
+#include "weapons/WeaponTypes.h"
 
 void RegisterGameTypes()
 {
@@ -29,6 +30,7 @@ void RegisterGameTypes()
     RegisterTouchControlTypes();
     RegisterServiceTypes();
     RegisterCoreTypes();
+    RegisterWeaponTypes();
     RegisterSampleTypes();
 }
 
