@@ -21,15 +21,15 @@ struct RaycastHit;
 class Projectile : public Component
 {
 public:
-    int shootableLayer = ~(1 << 2);  // layer mask of what it can hit; all but "Ignore Raycast"
-    float speed = 40.0f;             // metres per second at launch
+    int shootableLayer = ~(1 << 2);    // layer mask of what it can hit; all but "Ignore Raycast"
+    float speed = 40.0f;               // metres per second at launch
     int projectileStepPridiction = 4;  // sub-steps per frame
     Vector3 velocity;                  // metres per second
     Handle<Weapon> weapon;             // its gunPower is read at the hit
     Color color;                       // the shot's paint
     Handle<Actor> owner;               // the shooter
     std::vector<AudioClip*> impactClips;
-    float maxRange = 1000.0f;   // metres from the launch point before it is given up
+    float maxRange = 1000.0f;    // metres from the launch point before it is given up
     float killHeight = -200.0f;  // world height below which it is given up
 
     // The gunPower at launch, used when the weapon is gone by the time of the hit.

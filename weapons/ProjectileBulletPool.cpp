@@ -7,6 +7,8 @@ namespace
 {
 Handle<ProjectileBulletPool> current;
 constexpr const char* BULLET_TEMPLATE = "bullet";
+// More bullets than a scene could ever have in flight: a larger count from data is a typo.
+constexpr int MAX_INITIAL_SHOTS = 1000;
 }  // namespace
 
 void ProjectileQueue::Push(Projectile* p)
@@ -90,7 +92,13 @@ void ProjectileBulletPool::OnDestroyed()
 
 void ProjectileBulletPool::OnFirstFrame()
 {
-    AddShots(initialShots, Vector3::Zero(), Vector3::Forward());
+    int count = initialShots;
+    if (count < 0 || count > MAX_INITIAL_SHOTS) {
+        count = count < 0 ? 0 : MAX_INITIAL_SHOTS;
+        Log::Warning("ProjectileBulletPool on '%s': initialShots %d is outside 0..%d; %d made", Owner().Name().c_str(),
+                     initialShots, MAX_INITIAL_SHOTS, count);
+    }
+    AddShots(count, Vector3::Zero(), Vector3::Forward());
 }
 
 const Template* ProjectileBulletPool::BulletTemplate()

@@ -58,7 +58,7 @@ public:
     Handle<Animator> anim;
     Handle<AudioSource> audioS;
     Handle<Camera> fpsController;
-    bool interacting = false;  // a reload runs
+    bool interacting = false;        // a reload runs
     float acuraccyReduction = 0.0f;  // current spread: pixels on screen, metres in the world
     Vector3 normalPosition;
     bool aimInput = false;  // the aim toggle
