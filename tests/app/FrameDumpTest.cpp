@@ -92,7 +92,8 @@ TEST_F(FrameDump, HitBodyFlashesOnItsOwnMaterialCopyTheSharedOneUntouched)
     const Color skin = Color::FromBytes(200, 150, 120);
     Material* shared = Materials::Define("DumpTestSkin", ShaderKind::Lit);
     shared->SetColor(PROP_COLOR, skin);
-    MeshRenderer& hit = world.Spawn<MeshRenderer>("Hit Body");
+    // A character's body: the renderer's dump state reaches it through two base types.
+    SkinnedMeshRenderer& hit = world.Spawn<SkinnedMeshRenderer>("Hit Body");
     MeshRenderer& bystander = world.Spawn<MeshRenderer>("Bystander");
     hit.SetSharedMaterial(shared);
     bystander.SetSharedMaterial(shared);
@@ -101,13 +102,13 @@ TEST_F(FrameDump, HitBodyFlashesOnItsOwnMaterialCopyTheSharedOneUntouched)
     world.Step(2);
 
     const Json before = StateDump(world);
-    ASSERT_TRUE(FindComponent(before, "Hit Body", "MeshRenderer"));
-    EXPECT_TRUE((*FindComponent(before, "Hit Body", "MeshRenderer"))["materialInstance"].is_null());
+    ASSERT_TRUE(FindComponent(before, "Hit Body", "SkinnedMeshRenderer"));
+    EXPECT_TRUE((*FindComponent(before, "Hit Body", "SkinnedMeshRenderer"))["materialInstance"].is_null());
 
     flash.Flash();
     world.Step(1);
     const Json after = StateDump(world);
-    const Json& hitRenderer = *FindComponent(after, "Hit Body", "MeshRenderer");
+    const Json& hitRenderer = *FindComponent(after, "Hit Body", "SkinnedMeshRenderer");
     EXPECT_EQ(hitRenderer["material"], "DumpTestSkin");
     const Json& own = hitRenderer["materialInstance"];
     ASSERT_TRUE(own.is_object()) << hitRenderer.dump();
@@ -207,6 +208,7 @@ TEST_F(FrameDump, RenderSettingsMixersAnimatorsParticlesAndThePhysicsStep)
     Animator& animator = figure.AddComponent<Animator>();
     animator.controller = "Humanoid";
     figure.SetActive(true);
+    world.Spawn<Animator>("Prop");  // no controller: nothing to show, nothing breaks
     ParticleSystem& sparks = world.Spawn<ParticleSystem>("Sparks");
     sparks.Stop();
     sparks.Emit(3);
@@ -251,6 +253,10 @@ TEST_F(FrameDump, RenderSettingsMixersAnimatorsParticlesAndThePhysicsStep)
     EXPECT_NEAR(base["transition"].get<float>(), 0.5f, 0.05f);
     EXPECT_EQ(anim["layers"][1]["name"], "UpperBody");
     EXPECT_EQ(anim["layers"][1]["weight"], 1.0f);
+
+    const Json& prop = *FindComponent(dump, "Prop", "Animator");
+    EXPECT_TRUE(prop["parameters"].empty());
+    EXPECT_TRUE(prop["layers"].empty());
 
     const Json& particles = *FindComponent(dump, "Sparks", "ParticleSystem");
     EXPECT_EQ(particles["playing"], false);
