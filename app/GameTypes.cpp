@@ -2,6 +2,7 @@
 
 #include "app/SampleTypes.h"
 #include "core/CoreTypes.h"
+#include "effects/EffectsTypes.h"
 #include "engine/anim/AnimTypes.h"
 #include "engine/audio/AudioTypes.h"
 #include "engine/camera/CameraTypes.h"
@@ -29,6 +30,7 @@ void RegisterGameTypes()
     RegisterTouchControlTypes();
     RegisterServiceTypes();
     RegisterCoreTypes();
+    RegisterEffectsTypes();
     RegisterSampleTypes();
 }
 
