@@ -60,8 +60,8 @@ ParticleSystem* EffectsManager::Ready(Handle<ParticleSystem>& effect)
     // Still the template (or a copy someone switched off): one scene copy takes its place.
     GameObject* copy = GetWorld().Instantiate(source, source.Position(), source.Rotation(), nullptr);
     if (!copy) {
-        Log::WarningOnce(this, "EffectsManager on '%s': impact effect '%s' could not be copied",
-                         Owner().Name().c_str(), source.Name().c_str());
+        Log::WarningOnce(this, "EffectsManager on '%s': impact effect '%s' could not be copied", Owner().Name().c_str(),
+                         source.Name().c_str());
         return nullptr;
     }
     if (!copy->ActiveSelf())
@@ -87,8 +87,7 @@ void EffectsManager::Restart(ParticleSystem& system)
     system.Play();
 }
 
-void EffectsManager::PlayEffectNormalParticle(Handle<ParticleSystem>& effect, Vector3 point, Vector3 normal,
-                                              Color col)
+void EffectsManager::PlayEffectNormalParticle(Handle<ParticleSystem>& effect, Vector3 point, Vector3 normal, Color col)
 {
     if (!Usable(point) || !Usable(normal)) {
         Log::WarningOnce(this, "EffectsManager on '%s': impact at a point or normal that is not a number",
