@@ -49,8 +49,10 @@ void Shaker::StartShake(float duration, float am)
 
 void Shaker::OnFirstFrame()
 {
+    // The camera is the first child; a scene that names another one in data keeps it.
     const auto& children = Owner().Children();
-    camTransform = children.empty() ? nullptr : children.front();
+    if (!camTransform)
+        camTransform = children.empty() ? nullptr : children.front();
     if (GameObject* cam = camTransform.Get())
         basePosition = cam->LocalPosition();
     else
