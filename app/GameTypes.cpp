@@ -14,6 +14,7 @@
 #include "engine/render/RenderTypes.h"
 #include "engine/tween/TweenTypes.h"
 #include "engine/ui/UiTypes.h"
+#include "hud/NotificationTypes.h"
 #include "services/Analytics.h"
 
 void RegisterGameTypes()
@@ -31,6 +32,7 @@ void RegisterGameTypes()
     RegisterServiceTypes();
     RegisterCoreTypes();
     RegisterEffectsTypes();
+    RegisterNotificationTypes();
     RegisterSampleTypes();
 }
 
