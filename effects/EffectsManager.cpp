@@ -46,6 +46,16 @@ int EffectsManager::EffectIndexFor(const PhysicsMaterial* surface) const
     return index >= 0 && index < static_cast<int>(bulletImpactEffects.size()) ? index : 0;
 }
 
+void EffectsManager::PlayImpact(const PhysicsMaterial* surface, Vector3 point, Vector3 normal, Color col)
+{
+    if (bulletImpactEffects.empty()) {
+        Log::WarningOnce(this, "EffectsManager on '%s': an impact with no impact effects to play",
+                         Owner().Name().c_str());
+        return;
+    }
+    PlayEffectNormalParticle(bulletImpactEffects[static_cast<size_t>(EffectIndexFor(surface))], point, normal, col);
+}
+
 ParticleSystem* EffectsManager::Ready(Handle<ParticleSystem>& effect)
 {
     ParticleSystem* system = effect.Get();

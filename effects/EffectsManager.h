@@ -25,6 +25,9 @@ public:
     // Element of bulletImpactEffects for a surface: its place in `materials`, else 0, the
     // default effect (also for a hit without a material).
     int EffectIndexFor(const PhysicsMaterial* surface) const;
+    // A bullet's impact: the colour form on the surface's effect (the default one for an
+    // unlisted surface); nothing, logged once, when the manager has no effects.
+    void PlayImpact(const PhysicsMaterial* surface, Vector3 point, Vector3 normal, Color col);
 
     // `effect` is an element of bulletImpactEffects, replaced in place by its scene copy.
     void PlayEffectNormalParticle(Handle<ParticleSystem>& effect, Vector3 point, Vector3 normal, Color col);

@@ -109,6 +109,16 @@ TEST_F(ImpactEffects, SurfaceSelectsItsEffectAndUnknownOnesTakeTheDefault)
     EXPECT_EQ(manager->EffectIndexFor(PhysicsMaterial::Find("Wood")), 2);
     EXPECT_EQ(manager->EffectIndexFor(PhysicsMaterial::Find("Dirt")), 0);
     EXPECT_EQ(manager->EffectIndexFor(nullptr), 0);
+
+    manager->PlayImpact(PhysicsMaterial::Find("Wood"), {0, 1, 0}, {0, 1, 0}, Color::Red);
+    manager->PlayImpact(PhysicsMaterial::Find("Dirt"), {0, 2, 0}, {0, 1, 0}, Color::Red);
+    EXPECT_EQ(CountNamed("Impact Wood"), 2);
+    EXPECT_EQ(CountNamed("Impact Metal"), 1);
+    EXPECT_EQ(manager->bulletImpactEffects[0]->Owner().Position(), Vector3(0, 2, 0)) << "unlisted: the default";
+
+    manager->bulletImpactEffects.clear();
+    manager->PlayImpact(nullptr, {0, 0, 0}, {0, 1, 0}, Color::Red);
+    EXPECT_TRUE(log.Mentions("no impact effects")) << log.Dump();
 }
 
 TEST_F(ImpactEffects, PlaceOnlyKeepsTheRotationAndStopActsOnlyOnAPlayingEffect)
