@@ -3,6 +3,7 @@
 #include "engine/core/Assets.h"
 #include "engine/core/JsonFile.h"
 #include "engine/core/Serialization.h"
+#include "engine/physics/PhysicsMaterial.h"
 
 int GlobalPhysicsMaterials::IndexOf(const PhysicsMaterial* material) const
 {
@@ -20,12 +21,14 @@ bool FieldTraits<GlobalPhysicsMaterials*>::Read(const Json& v, GlobalPhysicsMate
         out = nullptr;
         return true;
     }
-    if (!v.is_string() || !Assets::ValidName(v.get<std::string>())) {
+    // Written back (the dump, copies) with its list beside the name; the name decides.
+    const Json& named = v.is_object() && v.contains("resource") ? v["resource"] : v;
+    if (!named.is_string() || !Assets::ValidName(named.get<std::string>())) {
         ctx.Problem(LogLevel::Warning, "expected the name of a surface material list, got %s",
                     JsonFile::Preview(v).c_str());
         return false;
     }
-    const std::string name = v.get<std::string>();
+    const std::string name = named.get<std::string>();
     GlobalPhysicsMaterials* list = Resources::Load<GlobalPhysicsMaterials>(name);
     if (!list) {
         ctx.Problem(LogLevel::Warning, "surface material list '%s' could not be loaded", name.c_str());
@@ -36,7 +39,10 @@ bool FieldTraits<GlobalPhysicsMaterials*>::Read(const Json& v, GlobalPhysicsMate
     return true;
 }
 
-Json FieldTraits<GlobalPhysicsMaterials*>::Write(GlobalPhysicsMaterials* const& value, SaveContext&)
+Json FieldTraits<GlobalPhysicsMaterials*>::Write(GlobalPhysicsMaterials* const& value, SaveContext& ctx)
 {
-    return value ? Json(value->resourceName) : Json(nullptr);
+    if (!value)
+        return nullptr;
+    return Json{{"resource", value->resourceName},
+                {"phMatreials", FieldTraits<std::vector<PhysicsMaterial*>>::Write(value->phMatreials, ctx)}};
 }

@@ -18,7 +18,8 @@ struct GlobalPhysicsMaterials
     int IndexOf(const PhysicsMaterial* material) const;
 };
 
-// In data the list is named by its resource: "materials": "GlobalPhysicsMaterials".
+// In data the list is named by its resource: "materials": "GlobalPhysicsMaterials"; it is
+// written as {"resource": name, "phMatreials": [...]}, which reads back the same.
 template <>
 struct FieldTraits<GlobalPhysicsMaterials*>
 {

@@ -151,6 +151,16 @@ TEST_F(ImpactEffects, ACopySwitchedOffIsReplacedAndBadInputIsRefused)
     EXPECT_TRUE(log.Mentions("impact effect is missing")) << log.Dump();
 }
 
+TEST_F(ImpactEffects, SurfaceListIsWrittenWithItsMaterialsAndACopyKeepsIt)
+{
+    const Json written = FieldValue(*manager, "materials");
+    EXPECT_EQ(written["resource"], "GlobalPhysicsMaterials");
+    EXPECT_EQ(written["phMatreials"], Json::array({"Concrete", "Metal", "Wood"}));
+    GameObject* copy = world.Instantiate(manager->Owner(), {}, Quaternion::Identity());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetComponent<EffectsManager>()->materials, manager->materials);
+}
+
 TEST_F(ImpactEffects, InstanceIsSetOnTheFirstFrameAndGoesWithTheManager)
 {
     EXPECT_EQ(EffectsManager::Instance(), manager);
