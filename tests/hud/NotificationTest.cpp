@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/GameTypes.h"
+#include "engine/anim/Animator.h"
 #include "engine/core/Engine.h"
 #include "engine/core/HeadlessWorld.h"
 #include "engine/ui/Text.h"
@@ -89,6 +90,8 @@ TEST(Notification, MainMessagesStackDownwardsAndCloseTheGapWhenOneEnds)
     EXPECT_TRUE(n.manager->mainNotiffs[0] == made[1]);
     EXPECT_TRUE(made[0]) << "closing, not yet gone";
     EXPECT_TRUE(made[0]->Closing());
+    EXPECT_TRUE(made[0]->GetComponent<Animator>()->GetCurrentAnimatorStateInfo(0).IsName("Close"));
+    EXPECT_TRUE(made[1]->GetComponent<Animator>()->GetCurrentAnimatorStateInfo(0).IsName("Open"));
     // Each one left was ticked once a frame, the one behind the removed one too.
     EXPECT_FLOAT_EQ(made[1]->timer, made[2]->timer);
     EXPECT_NEAR(made[1]->timer, 65.0f / 60.0f, 1e-4f);
@@ -177,6 +180,23 @@ TEST(Notification, DriftLineAskedWithoutRefreshLivesOutItsSecond)
     ASSERT_EQ(lines.size(), 3u) << "a new line only once the last one's second is over";
     EXPECT_EQ(Shown(*lines[1].Get()), "first") << "a request without refresh changes nothing";
     EXPECT_EQ(Shown(*lines[2].Get()), "later");
+}
+
+TEST(Notification, MessageAskedForBeforeTheManagersFirstFrameIsKept)
+{
+    RegisterGameTypes();
+    Assets::SetRoot(STREETPAINT_TEST_ASSETS);
+    LogCapture log;
+    HeadlessWorld world;
+    GameObject& hud = world.CreateObject("HUD");
+    NotificationManager& m = hud.AddComponent<NotificationManager>();
+    m.mainNotifTemplate.name = "MainNotification";
+    m.mainNotifContainer = &world.CreateObject("Main", &hud);
+    m.ShowMainNotification("Enemy Down");
+    world.Step(1);
+    ASSERT_EQ(m.mainNotiffs.size(), 1u) << "the lists are not made again on the first frame";
+    world.Step(70);
+    EXPECT_TRUE(m.mainNotiffs.empty()) << "it is ticked, and closes after its second";
 }
 
 TEST(Notification, MissingManagerIsReportedOncePerScene)
