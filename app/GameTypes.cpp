@@ -2,6 +2,7 @@
 
 #include "app/SampleTypes.h"
 #include "core/CoreTypes.h"
+#include "effects/EffectsTypes.h"
 #include "engine/anim/AnimTypes.h"
 #include "engine/audio/AudioTypes.h"
 #include "engine/camera/CameraTypes.h"
@@ -13,6 +14,7 @@
 #include "engine/render/RenderTypes.h"
 #include "engine/tween/TweenTypes.h"
 #include "engine/ui/UiTypes.h"
+#include "hud/NotificationTypes.h"
 #include "services/Analytics.h"
 #include "weapons/WeaponTypes.h"
 
@@ -30,6 +32,8 @@ void RegisterGameTypes()
     RegisterTouchControlTypes();
     RegisterServiceTypes();
     RegisterCoreTypes();
+    RegisterEffectsTypes();
+    RegisterNotificationTypes();
     RegisterWeaponTypes();
     RegisterSampleTypes();
 }

@@ -11,6 +11,7 @@
 
 class ParticleSystem;
 struct GlobalPhysicsMaterials;
+struct PhysicsMaterial;
 
 class EffectsManager : public Component
 {
@@ -20,6 +21,13 @@ public:
 
     // The scene's manager, set on its first frame; nullptr when the scene has none.
     static EffectsManager* Instance();
+
+    // Element of bulletImpactEffects for a surface: its place in `materials`, else 0, the
+    // default effect (also for a hit without a material).
+    int EffectIndexFor(const PhysicsMaterial* surface) const;
+    // A bullet's impact: the colour form on the surface's effect (the default one for an
+    // unlisted surface); nothing, logged once, when the manager has no effects.
+    void PlayImpact(const PhysicsMaterial* surface, Vector3 point, Vector3 normal, Color col);
 
     // `effect` is an element of bulletImpactEffects, replaced in place by its scene copy.
     void PlayEffectNormalParticle(Handle<ParticleSystem>& effect, Vector3 point, Vector3 normal, Color col);
@@ -31,4 +39,9 @@ public:
 protected:
     void OnFirstFrame() override;
     void OnDestroyed() override;
+
+private:
+    // The live scene copy behind `effect`, made on its first use; nullptr when unusable.
+    ParticleSystem* Ready(Handle<ParticleSystem>& effect);
+    static void Restart(ParticleSystem& system);
 };

@@ -10,7 +10,7 @@ class GameObject;
 class Shaker : public Component
 {
 public:
-    Handle<GameObject> camTransform;
+    Handle<GameObject> camTransform;  // the first child, unless the scene names the camera
     float shakeDuration = 0.2f;
     float shakeSpeed = 5.0f;
     float shakeAmount = 0.05f;

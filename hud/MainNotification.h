@@ -1,0 +1,7 @@
+#pragma once
+// A large message ("Enemy Down"); the manager stacks these downwards.
+
+#include "hud/GameplayNotification.h"
+
+class MainNotification : public GameplayNotification
+{};

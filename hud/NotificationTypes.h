@@ -1,0 +1,4 @@
+#pragma once
+// Registers the notification manager, its two message kinds and the dialog request.
+
+void RegisterNotificationTypes();
