@@ -6,7 +6,6 @@
 #include "characters/Hit.h"
 #include "characters/IDamageable.h"
 #include "effects/EffectsManager.h"
-#include "effects/GlobalPhysicsMaterials.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/Collider.h"
@@ -90,17 +89,7 @@ void Projectile::HandleHit(const RaycastHit& hit)
     GameObject* target = collider ? &collider->Owner() : nullptr;
 
     // The surface is read before the damage: a kill may tear the target down.
-    EffectsManager* fx = EffectsManager::Instance();
-    size_t surface = 0;
-    if (fx && fx->materials && collider) {
-        const std::vector<PhysicsMaterial*>& known = fx->materials->phMatreials;
-        const size_t count = std::min(fx->bulletImpactEffects.size(), known.size());
-        for (size_t i = 0; i < count; ++i)
-            if (collider->material == known[i]) {
-                surface = i;
-                break;
-            }
-    }
+    const PhysicsMaterial* surface = collider ? collider->material : nullptr;
 
     if (IDamageable* damageable = target ? target->GetComponent<IDamageable>() : nullptr) {
         const Actor* victim = target->GetComponent<Actor>();
@@ -121,10 +110,10 @@ void Projectile::HandleHit(const RaycastHit& hit)
         }
     }
 
-    if (!fx)
+    if (EffectsManager* fx = EffectsManager::Instance())
+        fx->PlayImpact(surface, hit.point, hit.normal, color);
+    else
         Log::WarningOnce("Projectile: there is no EffectsManager in the scene; impacts play no effect");
-    else if (surface < fx->bulletImpactEffects.size())
-        fx->PlayEffectNormalParticle(fx->bulletImpactEffects[surface], hit.point, hit.normal, color);
 
     if (!impactClips.empty())
         if (AudioClip* clip = impactClips[size_t(Random::Range(0, int(impactClips.size())))])

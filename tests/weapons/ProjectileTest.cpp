@@ -4,6 +4,9 @@
 #include "WeaponTestKit.h"
 #include "effects/EffectsManager.h"
 #include "effects/GlobalPhysicsMaterials.h"
+#include "engine/ui/Text.h"
+#include "hud/MainNotification.h"
+#include "hud/NotificationManager.h"
 
 namespace
 {
@@ -84,6 +87,10 @@ TEST_F(ProjectileTest, SubSteppedSweepStopsAtAThinWall)
 // A bullet of `shooterTeam` killing a character of `targetTeam`.
 void ProjectileTest::CheckKill(int shooterTeam, int targetTeam, const char* notice)
 {
+    GameObject& hud = world.CreateObject("HUD");
+    NotificationManager& notes = hud.AddComponent<NotificationManager>();
+    notes.mainNotifTemplate.name = "MainNotification";
+    notes.mainNotifContainer = &world.CreateObject("Main", &hud);
     MakePool();
     MakeEffects();
     Weapon& gun = MakeShooter(shooterTeam, 30.0f);
@@ -100,7 +107,8 @@ void ProjectileTest::CheckKill(int shooterTeam, int targetTeam, const char* noti
     EXPECT_EQ(target.last.attackDirection.z > 0.0f, true);
     EXPECT_TRUE(target.IsDead());
     EXPECT_EQ(shooter.kills, 1);
-    (void)notice;
+    ASSERT_EQ(notes.mainNotiffs.size(), 1u);
+    EXPECT_EQ(notes.mainNotiffs[0]->notifText->text, notice);
 }
 
 TEST_F(ProjectileTest, KillingAnEnemyCountsForTheShooter)
@@ -111,6 +119,21 @@ TEST_F(ProjectileTest, KillingAnEnemyCountsForTheShooter)
 TEST_F(ProjectileTest, KillingAnAllyIsNamedAsSuch)
 {
     CheckKill(0, 1, "Ally Down");
+}
+
+TEST_F(ProjectileTest, AKillWithNoNotificationManagerStillCounts)
+{
+    MakePool();
+    MakeEffects();
+    Weapon& gun = MakeShooter(1, 30.0f);
+    TestTarget& target = MakeTarget("Target", {0, 0, 10}, 0, 25.0f);
+    Step();
+    LogCapture log;
+    gun.ShootProjectileBullet(Vector3{0, 0, 10}, Color::Green);
+    Step(30);
+    EXPECT_TRUE(target.IsDead());
+    EXPECT_EQ(gun.Owner().Parent()->GetComponent<Actor>()->kills, 1);
+    EXPECT_EQ(log.Count("There is no Notofication manager in the scene"), 1) << log.Dump();
 }
 
 TEST_F(ProjectileTest, SameTeamHitDoesNoDamageButPlaysTheImpactAndReturns)

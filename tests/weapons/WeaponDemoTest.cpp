@@ -4,6 +4,8 @@
 
 #include "WeaponTestKit.h"
 #include "app/GameTypes.h"
+#include "effects/EffectsManager.h"
+#include "effects/Shaker.h"
 #include "engine/audio/AudioBackend.h"
 #include "weapons/EmptyHand.h"
 
@@ -45,5 +47,24 @@ TEST(WeaponDemo, LoadsAndRunsWithoutAWarning)
     EXPECT_TRUE(sniper->hasScope);
     EXPECT_EQ(sniper->renderers.size(), 9u);
     EXPECT_NE(world.FindFirst<EmptyHand>(), nullptr);
+
+    // The pistol's shot through the screen centre: the wall's concrete effect plays where it
+    // is hit, the camera shakes, and the bullet is back in the pool, all without a warning.
+    Weapon* pistol = guns[1];
+    ASSERT_EQ(pistol->gunID, "Deagle");
+    const int rounds = pistol->currentBullets;
+    pistol->PlayEffectsLocal(Color::Magenta);
+    pistol->ShootProjectileBullet(Color::Magenta, -2049);
+    EXPECT_EQ(pistol->currentBullets, rounds - 1);
+    EXPECT_TRUE(world.FindFirst<Shaker>()->startShake);
+    EXPECT_EQ(ProjectileBulletPool::Instance()->projectilePool.Count(), 19);
+    world.Step(60);
+    EXPECT_EQ(ProjectileBulletPool::Instance()->projectilePool.Count(), 20);
+    ParticleSystem* concrete = EffectsManager::Instance()->bulletImpactEffects[0].Get();
+    ASSERT_NE(concrete, nullptr);
+    EXPECT_TRUE(concrete->Owner().ActiveInHierarchy()) << "the scene copy took the template's place";
+    EXPECT_NEAR(concrete->Owner().Position().z, 14.85f, 0.01f);
+    EXPECT_EQ(concrete->startColor, Color::Magenta);
+    EXPECT_EQ(log.CountAt(LogLevel::Warning) + log.CountAt(LogLevel::Error), 0) << log.Dump();
 }
 }  // namespace

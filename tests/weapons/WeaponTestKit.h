@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/GameTypes.h"
 #include "characters/Actor.h"
 #include "characters/Hit.h"
 #include "characters/IDamageable.h"
@@ -25,7 +26,6 @@
 #include "weapons/Projectile.h"
 #include "weapons/ProjectileBulletPool.h"
 #include "weapons/Sniper.h"
-#include "weapons/WeaponTypes.h"
 
 // A body that takes bullet hits: counts them, keeps the last, and dies at zero health.
 class TestTarget : public Component, public IDamageable
@@ -65,7 +65,7 @@ class WeaponsTest : public testing::Test
 protected:
     void SetUp() override
     {
-        RegisterWeaponTypes();
+        RegisterGameTypes();
         Assets::SetRoot(STREETPAINT_TEST_ASSETS);
         Input::Feed::Reset();
         Random::Seed(7);
