@@ -64,8 +64,11 @@ void BM_FiringAtTheWall(benchmark::State& state)
         state.SkipWithError("the demo lacks its rifles");
         return;
     }
+    // Sized for the busiest moment, as a level would be, so that growth stays out of the figure.
+    ProjectileBulletPool::Instance()->AddShots(60, {}, {0, 0, 1});
+    rifle->maxBullets = 1 << 30;
+    rifle->bulletsLeft = 1 << 30;  // it reloads whenever its magazine runs dry, as a player's does
     auto frame = [&] {
-        rifle->currentBullets = 30;
         if (rifle->canFire) {
             rifle->PlayEffectsLocal(Color::Magenta);
             rifle->ShootProjectileBullet(Color::Magenta, SHOOTABLE);
@@ -74,8 +77,11 @@ void BM_FiringAtTheWall(benchmark::State& state)
         ai->HandleFiring();
         world.Step(1);
     };
-    for (int i = 0; i < 120; ++i)
-        frame();  // the pool and the impact copies reach their size here
+    // Shots that miss the wall fly until their maximum range, 15 s at 40 m/s: by then the pool
+    // and the impact copies have reached their size.
+    for (int i = 0; i < 1200; ++i)
+        frame();
+    const int madeBefore = ProjectileBulletPool::Instance()->MadeCount();
     uint64_t allocations = 0;
     int64_t frames = 0;
     for (auto _ : state) {
@@ -87,6 +93,7 @@ void BM_FiringAtTheWall(benchmark::State& state)
     }
     Report(state, allocations, frames);
     state.counters["bullets_made"] = double(ProjectileBulletPool::Instance()->MadeCount());
+    state.counters["made_while_measured"] = double(ProjectileBulletPool::Instance()->MadeCount() - madeBefore);
 }
 BENCHMARK(BM_FiringAtTheWall)->Unit(benchmark::kMillisecond);
 
