@@ -1,6 +1,7 @@
 #include "app/GameTypes.h"
 
 #include "app/SampleTypes.h"
+#include "characters/CharacterTypes.h"
 #include "core/CoreTypes.h"
 #include "engine/anim/AnimTypes.h"
 #include "engine/audio/AudioTypes.h"
@@ -13,6 +14,7 @@
 #include "engine/render/RenderTypes.h"
 #include "engine/tween/TweenTypes.h"
 #include "engine/ui/UiTypes.h"
+#include "hud/PopupTypes.h"
 #include "services/Analytics.h"
 
 void RegisterGameTypes()
@@ -29,6 +31,8 @@ void RegisterGameTypes()
     RegisterTouchControlTypes();
     RegisterServiceTypes();
     RegisterCoreTypes();
+    RegisterPopupTypes();
+    RegisterCharacterTypes();
     RegisterSampleTypes();
 }
 

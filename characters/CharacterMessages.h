@@ -3,6 +3,6 @@
 
 #include "engine/core/Ids.h"
 
-inline constexpr MessageId MSG_ON_HIT("OnHit");              // the Hit: health took a hit
-inline constexpr MessageId MSG_ON_KNOCK_OUT("OnKnockOut");   // the Hit: health reached zero
-inline constexpr MessageId MSG_ON_KILL("OnKill");            // no argument: this character killed someone
+inline constexpr MessageId MSG_ON_HIT("OnHit");             // the Hit: health took a hit
+inline constexpr MessageId MSG_ON_KNOCK_OUT("OnKnockOut");  // the Hit: health reached zero
+inline constexpr MessageId MSG_ON_KILL("OnKill");           // no argument: this character killed someone

@@ -1,10 +1,9 @@
 #pragma once
 // One damage event, built by the bullet that struck.
 
+#include "characters/Actor.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
-
-class Actor;
 
 struct Hit
 {
@@ -19,12 +18,23 @@ struct Hit
 
     Hit() = default;
     Hit(Actor* motor, Vector3 attackDir, Vector3 hitPoint, int indu, float dmg, float frc, float slowMo, Color colo)
-        : attacker(motor), attackDirection(attackDir), hitPos(hitPoint), indurenceDamage(indu), damage(dmg),
-          force(frc), slowMoTime(slowMo), col(colo)
+        : attacker(motor),
+          attackDirection(attackDir),
+          hitPos(hitPoint),
+          indurenceDamage(indu),
+          damage(dmg),
+          force(frc),
+          slowMoTime(slowMo),
+          col(colo)
     {}
     Hit(Vector3 attackDir, Vector3 hitPoint, int indu, float dmg, float frc, float slowMo, Color colo)
-        : attackDirection(attackDir), hitPos(hitPoint), indurenceDamage(indu), damage(dmg), force(frc),
-          slowMoTime(slowMo), col(colo)
+        : attackDirection(attackDir),
+          hitPos(hitPoint),
+          indurenceDamage(indu),
+          damage(dmg),
+          force(frc),
+          slowMoTime(slowMo),
+          col(colo)
     {}
     Hit(Vector3 hitPoint, int indu, float dmg, float frc, float slowMo, Color colo)
         : hitPos(hitPoint), indurenceDamage(indu), damage(dmg), force(frc), slowMoTime(slowMo), col(colo)
