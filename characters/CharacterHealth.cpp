@@ -27,8 +27,7 @@ void CharacterHealth::OnFirstFrame()
     currentHealth = startingHealth;
 }
 
-void CharacterHealth::TakeDamage(int)
-{}
+void CharacterHealth::TakeDamage(int) {}
 
 void CharacterHealth::TakeDamage(const Hit& hit, bool& killed)
 {
@@ -73,8 +72,7 @@ void CharacterHealth::Heal(int healAmount)
         currentHealth = startingHealth;
 }
 
-void CharacterHealth::OnHit(const Hit&)
-{}
+void CharacterHealth::OnHit(const Hit&) {}
 
 void CharacterHealth::ShowDamageNumber(const Hit& hit)
 {

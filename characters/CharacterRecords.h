@@ -20,8 +20,8 @@ struct CharacterStats
 
 struct InputVariables
 {
-    Vector3 moveDirection;  // world space, unit or zero (zero: velocity left to physics)
-    Vector3 lookDirection;  // world space; zero keeps the facing
+    Vector3 moveDirection;    // world space, unit or zero (zero: velocity left to physics)
+    Vector3 lookDirection;    // world space; zero keeps the facing
     float horizontal = 0.0f;  // raw sideways axis, -1..1
     float vertical = 0.0f;    // raw forward axis, -1..1
     bool fire = false;        // punch input, copied while there is a target

@@ -3,8 +3,10 @@
 #include "engine/anim/Animator.h"
 
 Statics::Statics()
-    : horizontalHash(Animator::StringToHash("Horizontal")), verticalHash(Animator::StringToHash("Vertical")),
-      guardHash(Animator::StringToHash("OnGuard")), onGroundHash(Animator::StringToHash("OnGround"))
+    : horizontalHash(Animator::StringToHash("Horizontal")),
+      verticalHash(Animator::StringToHash("Vertical")),
+      guardHash(Animator::StringToHash("OnGuard")),
+      onGroundHash(Animator::StringToHash("OnGround"))
 {}
 
 const Statics& Statics::Instance()

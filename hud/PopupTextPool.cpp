@@ -111,8 +111,8 @@ bool PopupTextPool::MakeOne(Vector3 pos, Quaternion rot)
         return false;
     PopupText* popup = o->GetComponent<PopupText>();
     if (!popup) {
-        Log::Warning("PopupTextPool on '%s': the \"%s\" template has no PopupText on its root",
-                     Owner().Name().c_str(), POPUP_TEMPLATE);
+        Log::Warning("PopupTextPool on '%s': the \"%s\" template has no PopupText on its root", Owner().Name().c_str(),
+                     POPUP_TEMPLATE);
         Destroy(*o);
         return false;
     }
