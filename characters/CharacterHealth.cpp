@@ -78,7 +78,8 @@ void CharacterHealth::ShowDamageNumber(const Hit& hit)
 {
     PopupTextPool* pool = PopupTextPool::Instance();
     if (!pool) {
-        Log::WarningOnce("CharacterHealth: the scene has no PopupTextPool; damage numbers are not shown");
+        Log::WarningOnce(this, "CharacterHealth on '%s': the scene has no PopupTextPool; damage numbers are not shown",
+                         Owner().Name().c_str());
         return;
     }
     PopupText* popup = pool->Get(hit.hitPos);
@@ -91,7 +92,8 @@ void CharacterHealth::ShowDamageNumber(const Hit& hit)
         screen.z = 0.0f;
         o.SetPosition(screen);
     } else {
-        Log::WarningOnce("CharacterHealth: no main camera; damage numbers stay where they were made");
+        Log::WarningOnce(this, "CharacterHealth on '%s': no main camera; damage numbers stay where they were made",
+                         Owner().Name().c_str());
     }
     // "-" and the shortest text that reads back as the same float: 12.7 shows "-12.7", 20 "-20".
     char buffer[32];
