@@ -134,10 +134,15 @@ void CharacterMotor::SetupRagdoll()
     GameObject* hips = a ? a->GetBoneTransform(HumanBone::Hips) : nullptr;
     if (!hips)
         return;
+    // Found while the character is still coming alive, when its children may not count as
+    // active yet: a part is live when it and every object up to the hips are switched on.
     std::vector<Collider*> found;
-    hips->FindAllInChildren<Collider>(found);
+    hips->FindAllInChildren<Collider>(found, true);
     for (Collider* c : found) {
-        if (!c->Enabled())
+        bool live = c->Enabled();
+        for (const GameObject* p = &c->Owner(); live && p && p != hips->Parent(); p = p->Parent())
+            live = p->ActiveSelf();
+        if (!live)
             continue;
         ragdollParts.emplace_back(c);
         c->SetEnabled(false);

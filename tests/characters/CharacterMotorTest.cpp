@@ -3,6 +3,8 @@
 
 #include "CharacterFixture.h"
 
+#include "engine/render/HumanoidFigure.h"
+
 namespace
 {
 // Motor tests run at 50 frames per second, one physics step per frame.
@@ -160,4 +162,39 @@ TEST_F(MotorTest, ActorsWithoutHealthAreNotTargets)
     dummy.AddComponent<Actor>();
     world.Step(60);
     EXPECT_FALSE(self.GetComponent<CharacterMotor>()->targetActor);
+}
+
+// The colliders under the hips are switched off (their bodies kinematic) while the body
+// is animated; the ragdoll switches the same set back and stops the animation.
+TEST_F(MotorTest, RagdollPartsUnderTheHipsAreSwitchedAsOneSet)
+{
+    GameObject& o = world.CreateObject("Ragdoll");
+    o.SetActive(false);
+    o.AddComponent<HumanoidFigure>().Build();
+    GameObject* hips = o.FindChild("Hips");
+    ASSERT_NE(hips, nullptr);
+    GameObject* spine = o.FindChild("Hips/Spine");
+    ASSERT_NE(spine, nullptr);
+    Rigidbody& hipsBody = hips->AddComponent<Rigidbody>();
+    SphereCollider& hipsCollider = hips->AddComponent<SphereCollider>();
+    SphereCollider& spineCollider = spine->AddComponent<SphereCollider>();
+    SphereCollider& switchedOff = spine->AddComponent<SphereCollider>();
+    switchedOff.SetEnabled(false);
+    Animator& anim = o.AddComponent<Animator>();
+    anim.controller = "Humanoid";
+    o.AddComponent<Actor>();
+    o.AddComponent<CharacterHealth>();
+    CharacterMotor& motor = o.AddComponent<CharacterMotor>();
+    o.AddComponent<InputHandler>();
+    o.SetActive(true);
+
+    EXPECT_FALSE(hipsCollider.Enabled());
+    EXPECT_FALSE(spineCollider.Enabled()) << "a part without a body of its own only has its collider switched";
+    EXPECT_TRUE(hipsBody.isKinematic);
+    motor.EnableRagdoll();
+    EXPECT_TRUE(hipsCollider.Enabled());
+    EXPECT_TRUE(spineCollider.Enabled());
+    EXPECT_FALSE(switchedOff.Enabled()) << "a collider that was off is not part of the set";
+    EXPECT_FALSE(hipsBody.isKinematic);
+    EXPECT_FALSE(anim.Enabled());
 }
