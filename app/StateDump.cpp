@@ -3,10 +3,22 @@
 #include "core/DataHandler.h"
 #include "core/save/GameDataCodec.h"
 #include "core/save/GameDataJson.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioMixer.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Application.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Serialization.h"
 #include "engine/core/World.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Material.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Renderer.h"
 #include "services/ServiceLog.h"
 
 namespace
@@ -57,6 +69,113 @@ Json GameDataSection()
     return record;
 }
 
+Json Vector(Vector3 v)
+{
+    return Json::array({v.x, v.y, v.z});
+}
+
+Json ColorJson(Color c)
+{
+    SaveContext save;
+    return FieldTraits<Color>::Write(c, save);
+}
+
+// A renderer's own copy sits beside it in "scenes"; the shared ones it was copied from
+// are written here once, so a check can tell a flash on a copy from a change to all.
+void AddShared(Json& materials, const Material* m)
+{
+    if (m && !m->IsInstance() && !m->Name().empty() && !materials.contains(m->Name()))
+        materials[m->Name()] = m->ToJson();
+}
+
+Json RenderSection(const World& world)
+{
+    const RenderSystem* system = world.FindSystem<RenderSystem>();
+    const RenderSettings settings = system ? system->settings : RenderSettings{};
+    Json s = Json::object();
+    s["fog"] = settings.fog;
+    s["fogMode"] = "ExponentialSquared";
+    s["fogColor"] = ColorJson(settings.fogColor);
+    s["fogDensity"] = settings.fogDensity;
+    s["ambientLight"] = ColorJson(settings.ambientLight);
+    s["skybox"] = settings.Sky().Name();
+    s["skyExposure"] = settings.SkyExposure();
+    s["shadows"] = settings.shadows;
+    s["shadowDistance"] = settings.shadowDistance;
+
+    Json materials = Json::object();
+    AddShared(materials, &settings.Sky());
+    std::vector<Renderer*> renderers;
+    world.FindAll(renderers, true);
+    for (const Renderer* r : renderers)
+        AddShared(materials, r->SharedMaterial() ? r->SharedMaterial() : Materials::Default());
+    std::vector<ParticleSystem*> particles;
+    world.FindAll(particles, true);
+    for (const ParticleSystem* p : particles)
+        AddShared(materials, &p->DrawMaterial());
+    return {{"settings", std::move(s)}, {"materials", std::move(materials)}};
+}
+
+Json SoundJson(const AudioPlayRecord& r)
+{
+    Json j = Json::object();
+    j["clip"] = r.clipName;
+    j["source"] = r.atPoint ? Json(nullptr) : Json(r.sourceName);
+    j["sourceAlive"] = static_cast<bool>(r.sourceHandle);
+    j["oneShot"] = r.oneShot;
+    j["atPoint"] = r.atPoint;
+    j["loop"] = r.loop;
+    j["volume"] = r.volume;
+    j["pitch"] = r.pitch;
+    j["gain"] = r.gain;
+    j["pan"] = r.pan;
+    j["position"] = Vector(r.position);
+    j["time"] = r.time;
+    return j;
+}
+
+// The sounds since the previous dump are taken from the record and marked as shown.
+Json AudioSection(const World& world)
+{
+    Json a = Json::object();
+    AudioSystem* system = world.FindSystem<AudioSystem>();
+    // Asked only once a system has opened it: the dump must not open a device itself.
+    a["backend"] = system ? Json(Audio::Backend().Name()) : Json(nullptr);
+    const AudioListener* listener = AudioListener::Active();
+    a["listener"] = {{"object", listener ? Json(listener->Owner().Name()) : Json(nullptr)},
+                     {"volume", AudioListener::volume}};
+    Json mixers = Json::array();
+    for (const AudioMixer* m : AudioMixers::Live()) {
+        Json snapshots = Json::array();
+        for (const AudioMixerSnapshot& snap : m->snapshots)
+            snapshots.push_back({{"name", snap.name}, {"weight", m->SnapshotWeight(snap)}});
+        Json groups = Json::array();
+        for (const AudioMixerGroup& g : m->groups)
+            groups.push_back({{"name", g.name}, {"gain", g.gain}});
+        mixers.push_back({{"name", m->name}, {"snapshots", std::move(snapshots)}, {"groups", std::move(groups)}});
+    }
+    a["mixers"] = std::move(mixers);
+    Json sounds = Json::array();
+    if (system) {
+        for (int i = 0; i < system->SinceDumpCount(); ++i)
+            sounds.push_back(SoundJson(*system->SinceDump(i)));
+        a["soundsLost"] = system->SinceDumpLost();
+        a["voicesPlaying"] = system->ActiveCount();
+        system->MarkDumped();
+    } else {
+        a["soundsLost"] = 0;
+        a["voicesPlaying"] = 0;
+    }
+    a["sounds"] = std::move(sounds);
+    return a;
+}
+
+Json PhysicsSection(const World& world)
+{
+    const Physics* physics = world.FindSystem<Physics>();
+    return {{"fixedDeltaTime", world.Time().fixedDeltaTime}, {"steps", physics ? physics->StepCount() : 0}};
+}
+
 Json ServicesSection()
 {
     Json list = Json::array();
@@ -73,6 +192,9 @@ Json StateDump(const World& world)
     doc["application"] = ApplicationSection(world);
     doc["gameData"] = GameDataSection();
     doc["services"] = ServicesSection();
+    doc["render"] = RenderSection(world);
+    doc["audio"] = AudioSection(world);
+    doc["physics"] = PhysicsSection(world);
     return doc;
 }
 

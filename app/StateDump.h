@@ -11,7 +11,9 @@
 class World;
 
 // The world's own dump with the sections "application", "gameData" (null without a data
-// handler) and "services" added.
+// handler), "services", and what shapes the frame's look and sound: "render" (settings and
+// the shared materials in use), "audio" (listener, mixers, the sounds started since the
+// previous dump) and "physics". Each call starts the next dump's list of sounds afresh.
 Json StateDump(const World& world);
 
 // A JSON Lines file: one compact document per line, appended and flushed as each is

@@ -106,6 +106,7 @@ bool SaveLoadManager::SaveDate(const GameData& data)
         Log::Error("the save file could not be written: %s", error.c_str());
         return false;
     }
+    Log::Debug("saved '%s' (%zu bytes)", fileName, bytes.size());
     return true;
 }
 

@@ -148,6 +148,7 @@ void AudioMixer::Prepare()
     from.assign(groups.size(), 1.0f);
     to.assign(groups.size(), 1.0f);
     transitioning = false;
+    currentSnapshot = previousSnapshot = -1;
     if (!startSnapshot.empty()) {
         if (AudioMixerSnapshot* s = FindSnapshot(startSnapshot))
             TransitionTo(*s, 0.0f);
@@ -189,6 +190,9 @@ void AudioMixer::TransitionTo(const AudioMixerSnapshot& snapshot, float seconds)
     for (const AudioMixerGroupGain& gg : snapshot.gains)
         if (gg.groupIndex >= 0)
             to[gg.groupIndex] = gg.volume;
+    const int index = IndexOf(snapshot);
+    previousSnapshot = index != currentSnapshot ? currentSnapshot : -1;
+    currentSnapshot = index;
     elapsed = 0.0f;
     duration = seconds;
     transitioning = true;
@@ -220,6 +224,28 @@ void AudioMixer::Advance(float dt)
         groups[i].gain = Mathf::LerpUnclamped(from[i], to[i], f);
     if (f >= 1.0f)
         transitioning = false;
+}
+
+int AudioMixer::IndexOf(const AudioMixerSnapshot& snapshot) const
+{
+    for (size_t i = 0; i < snapshots.size(); ++i)
+        if (&snapshots[i] == &snapshot)
+            return static_cast<int>(i);
+    return -1;
+}
+
+float AudioMixer::SnapshotWeight(const AudioMixerSnapshot& snapshot) const
+{
+    const int index = IndexOf(snapshot);
+    if (index < 0)
+        return 0.0f;
+    const bool blending = transitioning && previousSnapshot >= 0;
+    const float f = duration > 0.0f ? Mathf::Clamp01(elapsed / duration) : 1.0f;
+    if (index == currentSnapshot)
+        return blending ? f : 1.0f;
+    if (index == previousSnapshot && blending)
+        return 1.0f - f;
+    return 0.0f;
 }
 
 namespace AudioMixers

@@ -72,13 +72,20 @@ public:
     // The same for a snapshot field that may be empty (logged once, nothing changes).
     void TransitionTo(const AudioMixerSnapshot* snapshot, float seconds);
     bool InTransition() const { return transitioning; }
+    // How much of the groups' gains comes from this snapshot now: 1 for the last one blended
+    // to once its blend is done, the blend's share for it and the one before while it runs, else 0.
+    float SnapshotWeight(const AudioMixerSnapshot& snapshot) const;
     // Moves a running blend on by `dt` game seconds.
     void Advance(float dt);
 
 private:
+    int IndexOf(const AudioMixerSnapshot& snapshot) const;
+
     std::vector<float> from, to;
     float elapsed = 0.0f, duration = 0.0f;
     bool transitioning = false;
+    int currentSnapshot = -1;   // index of the last snapshot blended to
+    int previousSnapshot = -1;  // the one it blends from, while that blend runs
 };
 
 // Every mixer that was loaded or prepared, for the audio system to advance.

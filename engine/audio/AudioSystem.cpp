@@ -1,6 +1,7 @@
 #include "engine/audio/AudioSystem.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioListener.h"
@@ -8,6 +9,14 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+
+namespace
+{
+void CopyName(char (&to)[AudioPlayRecord::NAME_CHARS], const char* from)
+{
+    std::snprintf(to, sizeof to, "%s", from);
+}
+}  // namespace
 
 AudioSystem::AudioSystem() : backend(&Audio::Backend()) {}
 
@@ -96,17 +105,35 @@ int AudioSystem::Start(const AudioVoice& settings)
     Mix(v, v.gain, v.pan);
     backend->Start(i, *v.clip, v.loop, v.pitch, v.gain, v.pan);
 
+    Record(v);
+    return i;
+}
+
+void AudioSystem::Record(const AudioVoice& v)
+{
     AudioPlayRecord& r = history[played % HISTORY];
+    AudioSource* source = v.atPoint ? nullptr : v.source.Get();
     r.clip = v.clip;
     r.source = v.owner;
+    r.sourceHandle = source;
+    CopyName(r.clipName, v.clip->name.c_str());
+    CopyName(r.sourceName, source ? source->Owner().Name().c_str() : "");
     r.time = v.startTime;
+    r.volume = v.volume;
+    r.pitch = v.pitch;
     r.gain = v.gain;
     r.pan = v.pan;
-    r.position = v.atPoint ? v.position : (v.source ? v.source->Owner().Position() : v.position);
+    r.position = source ? source->Owner().Position() : v.position;
     r.oneShot = v.oneShot;
     r.atPoint = v.atPoint;
+    r.loop = v.loop;
     ++played;
-    return i;
+    // Headless runs hear nothing; the log says what would have sounded.
+    if (backend->Silent())
+        Log::Debug("audio: '%s' started %s%s%s (%s, volume %.2f, pitch %.2f) at (%.2f, %.2f, %.2f), time %.3f",
+                   r.clipName, source ? "on '" : "at a point", r.sourceName, source ? "'" : "",
+                   r.oneShot ? "one-shot" : (r.loop ? "looping" : "once"), r.volume, r.pitch, r.position.x,
+                   r.position.y, r.position.z, r.time);
 }
 
 void AudioSystem::Stop(int voice, uint32_t serial)
@@ -161,6 +188,25 @@ const AudioPlayRecord* AudioSystem::Played(int indexFromOldest) const
     if (indexFromOldest < 0 || static_cast<uint64_t>(indexFromOldest) >= kept)
         return nullptr;
     return &history[(played - kept + indexFromOldest) % HISTORY];
+}
+
+int AudioSystem::SinceDumpCount() const
+{
+    const uint64_t since = played - dumpMark;
+    return static_cast<int>(since < HISTORY ? since : HISTORY);
+}
+
+const AudioPlayRecord* AudioSystem::SinceDump(int indexFromOldest) const
+{
+    if (indexFromOldest < 0 || indexFromOldest >= SinceDumpCount())
+        return nullptr;
+    return &history[(played - SinceDumpCount() + indexFromOldest) % HISTORY];
+}
+
+int AudioSystem::SinceDumpLost() const
+{
+    const uint64_t since = played - dumpMark;
+    return static_cast<int>(since > HISTORY ? since - HISTORY : 0);
 }
 
 const AudioPlayRecord* AudioSystem::LastPlayed() const

@@ -45,17 +45,26 @@ struct AudioVoice
     uint32_t serial = 0;
 };
 
-// One started sound, as the record keeps it.
+// One started sound, as the record keeps it. Names are copied into fixed buffers (cut
+// short if longer) so the record allocates nothing and outlives the clip and the source.
 struct AudioPlayRecord
 {
+    static constexpr int NAME_CHARS = 48;
+
     AudioClip* clip = nullptr;
     const AudioSource* source = nullptr;  // identity only; none for a point sound
-    double time = 0.0;                    // game seconds
-    float gain = 0.0f;
+    Handle<AudioSource> sourceHandle;     // the source while it lives
+    char clipName[NAME_CHARS] = {};
+    char sourceName[NAME_CHARS] = {};  // the source's object; empty for a point sound
+    double time = 0.0;                 // game seconds
+    float volume = 1.0f;               // as asked for, before distance, mixer and master volume
+    float pitch = 1.0f;
+    float gain = 0.0f;  // as first sent to the device
     float pan = 0.0f;
-    Vector3 position;
+    Vector3 position;  // where it was started, in the world
     bool oneShot = false;
     bool atPoint = false;
+    bool loop = false;
 };
 
 class AudioSystem : public WorldSystem
@@ -85,17 +94,25 @@ public:
     int PlayedCount() const { return static_cast<int>(played); }
     const AudioPlayRecord* Played(int indexFromOldest) const;
     const AudioPlayRecord* LastPlayed() const;
-    void ClearHistory() { played = 0; }
+    void ClearHistory() { played = dumpMark = 0; }
+    // The part of the record a dump shows: sounds started since the last MarkDumped, of
+    // which the oldest `SinceDumpLost()` are no longer kept.
+    int SinceDumpCount() const;
+    const AudioPlayRecord* SinceDump(int indexFromOldest) const;
+    int SinceDumpLost() const;
+    void MarkDumped() { dumpMark = played; }
 
     void LateFrame(float dt) override;
 
 private:
     int FreeVoice();
     void Release(int voice);
+    void Record(const AudioVoice& started);
 
     std::array<AudioVoice, Audio::VOICE_COUNT> voices;
     std::array<AudioPlayRecord, HISTORY> history;
     uint64_t played = 0;
+    uint64_t dumpMark = 0;  // `played` at the last dump
     uint32_t nextSerial = 1;
     AudioBackend* backend = nullptr;
 };

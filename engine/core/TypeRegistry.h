@@ -62,6 +62,9 @@ struct TypeInfo
     std::function<std::shared_ptr<void>()> createRecord;
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
+    // Live state that is no field (a renderer's own material, an animator's states), added
+    // to the component's entry in the dump; derived types get their bases' too.
+    std::function<void(const Component& self, Json& out)> dumpState;
 
     // Both search the base types too.
     const FieldInfo* FindField(std::string_view fieldName) const;
@@ -269,6 +272,14 @@ public:
     TypeBuilder& Method(const char* name, R (C::*fn)(A) const)
     {
         return Add(Bind(name, HashName(name), fn));
+    }
+
+    // What the dump adds to the component's fields: `fn(const T&, Json& entry)`.
+    template <class F>
+    TypeBuilder& DumpState(F fn)
+    {
+        info.dumpState = [fn](const Component& self, Json& out) { fn(static_cast<const T&>(self), out); };
+        return *this;
     }
 
     // Runs before (negative) or after (positive) components of order 0 in each frame phase.

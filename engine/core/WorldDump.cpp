@@ -46,6 +46,10 @@ Json World::ObjectToJson(const GameObject& o, SaveContext& save, bool forDump) c
             for (const FieldInfo& f : t->fields)
                 if (!cj.contains(f.name))
                     cj[f.name] = f.write(c, save);
+        if (forDump)
+            for (const TypeInfo* t = c->type; t; t = t->base)
+                if (t->dumpState)
+                    t->dumpState(*c, cj);
         comps.push_back(std::move(cj));
     }
     node["components"] = std::move(comps);

@@ -13,7 +13,12 @@
 void RegisterRenderTypes()
 {
     // Derived types find their base's fields ("material") through Base<>().
-    RegisterComponent<Renderer>("Renderer").Field("material", &Renderer::material);
+    RegisterComponent<Renderer>("Renderer")
+        .Field("material", &Renderer::material)
+        .DumpState([](const Renderer& r, Json& out) {
+            const Material* own = r.OwnMaterial();
+            out["materialInstance"] = own ? own->ToJson() : Json(nullptr);
+        });
     RegisterComponent<MeshRenderer>("MeshRenderer")
         .Base<Renderer>()
         .Field("mesh", &MeshRenderer::mesh)
@@ -72,6 +77,10 @@ void RegisterRenderTypes()
         .Field("fadeOut", &ParticleSystem::fadeOut)
         .Field("maxParticles", &ParticleSystem::maxParticles)
         .Field("material", &ParticleSystem::material)
+        .DumpState([](const ParticleSystem& p, Json& out) {
+            out["playing"] = p.IsPlaying();
+            out["particleCount"] = p.ParticleCount();
+        })
         .Method("Play", [](ParticleSystem& p) { p.Play(); })
         .Method("Stop", [](ParticleSystem& p) { p.Stop(); })
         .Method("Clear", [](ParticleSystem& p) { p.Clear(); });

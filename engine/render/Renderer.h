@@ -24,9 +24,13 @@ public:
     Material* SharedMaterial() const { return material; }
     // Replaces the shared material and drops this renderer's own copy.
     void SetSharedMaterial(Material* m);
-    // This renderer's own copy of its material, made on the first call.
+    // This renderer's own copy of its material, made on the first call; the shared
+    // material stays as it is (flashes and tints go here).
     Material* GetMaterial();
+    Material* MaterialInstance() { return GetMaterial(); }
     bool HasOwnMaterial() const { return ownMaterial != nullptr; }
+    // The own copy if one was made, else nullptr; never makes one.
+    const Material* OwnMaterial() const { return ownMaterial.get(); }
     // What the renderer draws with: its own copy, else the shared material, else "Default".
     Material& DrawMaterial() const;
 
