@@ -128,6 +128,29 @@ TEST_F(MotorTest, ClosestActorKeepsTheFirstOfEqualDistances)
     EXPECT_EQ(motor.GetClosestActor({}), nullptr);
 }
 
+// Through the search itself: of two enemies at the same distance, the one whose collider
+// the sphere query lists first becomes the target.
+TEST_F(MotorTest, SearchTieGoesToTheFirstColliderMet)
+{
+    GameObject& self = MakeCharacter(world, {.name = "Seeker", .team = 1, .body = false});
+    GameObject& left = MakeCharacter(world, {.name = "Left", .position = {-4, 0, 0}, .body = false});
+    GameObject& right = MakeCharacter(world, {.name = "Right", .position = {4, 0, 0}, .body = false});
+    for (GameObject* o : {&left, &right}) {
+        o->SetActive(false);
+        o->AddComponent<SphereCollider>();
+        o->SetActive(true);
+    }
+    world.Step(62);
+    CharacterMotor& motor = *self.GetComponent<CharacterMotor>();
+    ASSERT_TRUE(motor.targetActor);
+    motor.targetActor.Reset();
+    std::vector<Collider*> met;
+    Physics::OverlapSphere(self.Position(), 300.0f, met);
+    ASSERT_EQ(met.size(), 2u);
+    motor.LookForTarget();
+    EXPECT_EQ(motor.targetActor.Get(), &met[0]->Owner());
+}
+
 // The search runs once a second: an ally is never a target, a dead target is dropped at
 // the next check and replaced at the one after.
 TEST_F(MotorTest, TargetSearchSkipsTheOwnTeamAndReplacesTheDead)
