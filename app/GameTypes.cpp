@@ -1,6 +1,7 @@
 #include "app/GameTypes.h"
 
 #include "app/SampleTypes.h"
+#include "characters/CharacterTypes.h"
 #include "core/CoreTypes.h"
 #include "effects/EffectsTypes.h"
 #include "engine/anim/AnimTypes.h"
@@ -15,6 +16,7 @@
 #include "engine/tween/TweenTypes.h"
 #include "engine/ui/UiTypes.h"
 #include "hud/NotificationTypes.h"
+#include "hud/PopupTypes.h"
 #include "services/Analytics.h"
 #include "weapons/WeaponTypes.h"
 
@@ -34,6 +36,8 @@ void RegisterGameTypes()
     RegisterCoreTypes();
     RegisterEffectsTypes();
     RegisterNotificationTypes();
+    RegisterPopupTypes();
+    RegisterCharacterTypes();
     RegisterWeaponTypes();
     RegisterSampleTypes();
 }

@@ -1,10 +1,9 @@
 #pragma once
 // One damage event, built by the bullet that struck.
 
+#include "characters/Actor.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
-
-class Actor;
 
 struct Hit
 {

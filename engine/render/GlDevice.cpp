@@ -26,13 +26,19 @@ namespace
 constexpr int INSTANCE_FLOATS = 28;  // model matrix, colour, rim colour, extras
 constexpr int BILLBOARD_FLOATS = 9;  // position, uv, colour
 constexpr int MAX_POINT_LIGHTS = 4;
-constexpr float EXTRUSION_METRES = 0.01f;  // "_ExtrusionAmount" counts centimetres
-constexpr int SHADOW_SIZE = 1024;          // texels along each side of the shadow map at full scale
-constexpr float SHADOW_STEPS = 16.0f;      // the map moves with the camera in 1/16ths of its width
+constexpr float EXTRUSION_METRES = 0.01f;      // "_ExtrusionAmount" counts centimetres
+constexpr int SHADOW_SIZE = 1024;              // texels along each side of the shadow map at full scale
+constexpr float SHADOW_STEPS = 16.0f;          // the map moves with the camera in 1/16ths of its width
+constexpr float SUN_QUAD_HALF_WIDTH = 0.125f;  // tan(7.1°): past it the disc is under 1/600
+constexpr int DOME_SEGMENTS = 48;              // around the horizon
+// Ring elevations of the sky dome in degrees: dense at the horizon, where the colour bends.
+constexpr float DOME_RINGS[] = {-90, -60, -40, -25, -15, -9, -5, -3, -1.5f, -0.5f, 0,  0.5f, 1.5f,
+                                3,   5,   8,   12,  17,  23, 30, 38, 47,    57,    68, 79,   90};
 
 // Normals are per face and the sun, moon and ambient light depend on nothing else, so
-// they are lit once per vertex; what changes across a face (shadow, points, view) is lit
-// per pixel. The cofactor matrix keeps normals true under non-uniform scale.
+// they are lit once per vertex; so are the view's rim (fresnel) and fog, which change
+// slowly across a face. What changes sharply (shadow, point lights) is lit per pixel.
+// The cofactor matrix keeps normals true under non-uniform scale.
 const char* LIT_VS = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -52,16 +58,17 @@ uniform vec3 uSunColor;
 uniform vec3 uMoonDir;
 uniform vec3 uMoonColor;
 uniform vec3 uAmbient;
+uniform vec3 uEnv;
+uniform vec3 uFogColor;
 out vec3 vWorld;
 out vec2 vUv;
 flat out vec4 vColor;  // per instance: flat costs no interpolation
-flat out vec3 vRim;
 out vec3 vShadow;
 flat out vec3 vNormal;
 flat out vec3 vFaceLight;
 flat out vec3 vSunLight;
-out float vFacing;  // n . (camera - point): linear across a flat face, so exact when interpolated
 out float vFog;
+out vec3 vAdded;  // rim, reflection and fog: the pixel's colour is lit base x vFog + vAdded
 uniform float uFogExponent;
 void main()
 {
@@ -72,21 +79,30 @@ void main()
     w.xyz += normalize(mat3(m) * aNormal) * iExtra.x;
     if (dot(n, uCamPos - w.xyz) < 0.0)
         n = -n;
+#ifdef POINTS
     vWorld = w.xyz;
+#endif
 #ifdef TEXTURED
     vUv = aUv;
 #endif
     vColor = iColor;
-    vRim = iRim.rgb;
 #ifdef SHADOWS
     vShadow = (uShadowMatrix * w).xyz;  // orthographic: w stays 1
 #endif
     vNormal = n;
     vFaceLight = uAmbient * (0.85 + 0.15 * n.y) + uMoonColor * max(dot(n, -uMoonDir), 0.0);
     vSunLight = uSunColor * max(dot(n, -uSunDir), 0.0);
-    vFacing = dot(n, uCamPos - w.xyz);
     vec3 toCam = uCamPos - w.xyz;
-    vFog = exp2(uFogExponent * dot(toCam, toCam));
+    float dist2 = dot(toCam, toCam);
+    float fog = exp2(uFogExponent * dist2);
+    vFog = fog;
+#ifdef UNLIT
+    vAdded = uFogColor * (1.0 - fog);
+#else
+    float x = 1.0 - max(dot(n, toCam) * inversesqrt(max(dist2, 1e-8)), 0.0);
+    float fresnel = x * x * x;
+    vAdded = (uEnv * fresnel * 0.25 + iRim.rgb * (0.35 + 0.65 * fresnel)) * fog + uFogColor * (1.0 - fog);
+#endif
     gl_Position = uViewProj * w;
 }
 )";
@@ -120,18 +136,13 @@ const char* LIT_FS = R"(
 in vec3 vWorld;
 in vec2 vUv;
 flat in vec4 vColor;
-flat in vec3 vRim;
 in vec3 vShadow;
 flat in vec3 vNormal;
 flat in vec3 vFaceLight;
 flat in vec3 vSunLight;
-in float vFacing;
 in float vFog;
+in vec3 vAdded;
 uniform sampler2DShadow uShadowMap;
-uniform vec3 uCamPos;
-uniform vec3 uFogColor;
-uniform float uFogExponent;  // -(density^2) * log2(e): the fog is exp2 of it times distance^2
-uniform vec3 uEnv;
 uniform sampler2D uTex;
 uniform vec4 uPointPos[4];
 uniform vec3 uPointColor[4];
@@ -150,8 +161,6 @@ void main()
 #ifdef TEXTURED
     base *= texture(uTex, vUv);
 #endif
-    vec3 toCam = uCamPos - vWorld;
-    float dist2 = dot(toCam, toCam);
     vec3 col = base.rgb;
 #ifndef UNLIT
     vec3 n = vNormal;
@@ -168,34 +177,74 @@ void main()
         light += uPointColor[i] * att * att * max(dot(n, normalize(d)), 0.0);
     }
 #endif
-    float x = 1.0 - max(vFacing * inversesqrt(max(dist2, 1e-8)), 0.0);
-    float fres = x * x * x;
-    col = base.rgb * light + uEnv * fres * 0.25 + vRim * (0.35 + 0.65 * fres);
+    col = base.rgb * light;
 #endif
-    fragColor = vec4(mix(uFogColor, col, vFog), base.a);
+    fragColor = vec4(col * vFog + vAdded, base.a);
 }
 )";
 
-// The view ray is linear across the screen before it is normalised, so the vertices
-// work it out and each pixel only normalises it.
+// The sky's colour changes slowly with direction except at the sun's disc, so it is
+// worked out at the vertices of a dome around the camera (rings packed near the horizon,
+// where it changes fastest) and each pixel only takes the blend; the disc is a small
+// quad of its own, added on top. Both sit at the far plane (z = w).
 const char* SKY_VS = R"(#version 330 core
-uniform mat4 uInvViewProj;
+layout(location = 0) in vec3 aDir;
+uniform mat4 uViewProj;
 uniform vec3 uCamPos;
-out vec3 vRay;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform vec3 uSunDir;
+uniform vec4 uFog;
+uniform float uExposure;
+out vec3 vColor;
 void main()
 {
-    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-    vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
-    vRay = far.xyz - uCamPos * far.w;
-    gl_Position = vec4(p, 1.0, 1.0);
+    float t = aDir.y;
+    // pow(|t|, 0.6) towards the top, pow(|t|, 0.4) towards the ground.
+    bool up = t >= 0.0;
+    float e = pow(max(abs(t), 1e-6), up ? 0.6 : 0.4);
+    vec3 col = mix(uHorizon, up ? uTop : uGround, e);
+    float c = max(-dot(aDir, uSunDir), 0.0);
+    col += vec3(1.0, 0.95, 0.8) * pow(c, 14.0) * 0.12;
+    col *= uExposure;
+    // The band at the horizon melts into the fog, so distant ground meets the sky.
+    vColor = mix(col, uFog.rgb, uFog.a * exp(-9.0 * abs(t)));
+    gl_Position = (uViewProj * vec4(uCamPos + aDir, 1.0)).xyww;
 }
 )";
 
 const char* SKY_FS = R"(#version 330 core
+in vec3 vColor;
+out vec4 fragColor;
+void main()
+{
+    fragColor = vec4(vColor, 1.0);
+}
+)";
+
+// The disc (c^900, c the cosine to the sun) on a quad facing the camera around the sun's
+// direction, wide enough that the disc has faded out at its edges. Added to the dome,
+// under the same horizon fog.
+const char* SUN_VS = R"(#version 330 core
+uniform mat4 uViewProj;
+uniform vec3 uCamPos;
+uniform vec3 uSunDir;
+uniform float uHalfWidth;  // tangent of the quad's half angle
+out vec3 vRay;
+void main()
+{
+    vec3 toSun = -uSunDir;
+    vec3 side = normalize(cross(abs(toSun.y) < 0.99 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0), toSun));
+    vec3 up = cross(toSun, side);
+    vec2 corner = vec2(gl_VertexID == 1 || gl_VertexID == 2 ? 1.0 : -1.0, gl_VertexID >= 2 ? 1.0 : -1.0);
+    vRay = toSun + (side * corner.x + up * corner.y) * uHalfWidth;
+    gl_Position = (uViewProj * vec4(uCamPos + vRay, 1.0)).xyww;
+}
+)";
+
+const char* SUN_FS = R"(#version 330 core
 in vec3 vRay;
-uniform vec3 uTop;
-uniform vec3 uHorizon;
-uniform vec3 uGround;
 uniform vec3 uSunDir;
 uniform vec4 uFog;
 uniform float uExposure;
@@ -203,21 +252,12 @@ out vec4 fragColor;
 void main()
 {
     vec3 dir = normalize(vRay);
-    float t = dir.y;
-    // pow(|t|, 0.6) towards the top, pow(|t|, 0.4) towards the ground: one power, its
-    // exponent picked by side.
-    bool up = t >= 0.0;
-    float e = exp2(log2(max(abs(t), 1e-6)) * (up ? 0.6 : 0.4));
-    vec3 col = mix(uHorizon, up ? uTop : uGround, e);
-    // The disc is c^900 and its glow c^14, c the cosine to the sun: squarings, not powers.
     float c = max(-dot(dir, uSunDir), 0.0);
     float c2 = c * c, c4 = c2 * c2, c8 = c4 * c4, c16 = c8 * c8, c32 = c16 * c16, c64 = c32 * c32;
     float c128 = c64 * c64, c256 = c128 * c128, c512 = c256 * c256;
-    col += vec3(1.0, 0.95, 0.8) * (c512 * c256 * c128 * c4 * 1.5 + c8 * c4 * c2 * 0.12);
-    col *= uExposure;
-    // The band at the horizon melts into the fog, so distant ground meets the sky.
-    col = mix(col, uFog.rgb, uFog.a * exp2(abs(t) * -12.984255));  // e^(-9|t|)
-    fragColor = vec4(col, 1.0);
+    float disc = c512 * c256 * c128 * c4 * 1.5 * uExposure;
+    float keep = 1.0 - uFog.a * exp2(abs(dir.y) * -12.984255);  // e^(-9|t|)
+    fragColor = vec4(vec3(1.0, 0.95, 0.8) * disc * keep, 1.0);
 }
 )";
 
@@ -323,6 +363,30 @@ void PutQuad(float*& out, Vector3 a, Vector3 b, Vector3 c, Vector3 d, const Colo
 
 GlDevice::GlDevice() = default;
 
+namespace
+{
+// Unit directions of the dome's vertices, ring by ring, and its triangles.
+void BuildDome(std::vector<float>& dirs, std::vector<uint16_t>& indices)
+{
+    constexpr int rings = static_cast<int>(std::size(DOME_RINGS));
+    for (int r = 0; r < rings; ++r) {
+        const float elevation = DOME_RINGS[r] * Mathf::DEG2RAD;
+        for (int s = 0; s <= DOME_SEGMENTS; ++s) {
+            const float azimuth = 2.0f * Mathf::PI * static_cast<float>(s) / DOME_SEGMENTS;
+            dirs.push_back(std::cos(elevation) * std::cos(azimuth));
+            dirs.push_back(std::sin(elevation));
+            dirs.push_back(std::cos(elevation) * std::sin(azimuth));
+        }
+    }
+    for (int r = 0; r + 1 < rings; ++r)
+        for (int s = 0; s < DOME_SEGMENTS; ++s) {
+            const auto at = [](int ring, int seg) { return static_cast<uint16_t>(ring * (DOME_SEGMENTS + 1) + seg); };
+            indices.insert(indices.end(),
+                           {at(r, s), at(r + 1, s), at(r, s + 1), at(r, s + 1), at(r + 1, s), at(r + 1, s + 1)});
+        }
+}
+}  // namespace
+
 GlDevice::~GlDevice()
 {
     for (const MeshBuffers& b : meshBuffers) {
@@ -334,7 +398,7 @@ GlDevice::~GlDevice()
     for (GLuint p : litPrograms)
         if (p)
             glDeleteProgram(p);
-    for (GLuint p : {skyProgram, particleProgram, depthProgram, upscaleProgram})
+    for (GLuint p : {skyProgram, sunProgram, particleProgram, depthProgram, upscaleProgram})
         if (p)
             glDeleteProgram(p);
     for (const ShadowTarget* t : {&stillShadow, &liveShadow}) {
@@ -356,6 +420,11 @@ GlDevice::~GlDevice()
         glDeleteVertexArrays(1, &dynamicVao);
     if (emptyVao)
         glDeleteVertexArrays(1, &emptyVao);
+    if (domeVao) {
+        glDeleteVertexArrays(1, &domeVao);
+        glDeleteBuffers(1, &domeVbo);
+        glDeleteBuffers(1, &domeIbo);
+    }
 }
 
 bool GlDevice::Init(std::string& error)
@@ -393,7 +462,8 @@ bool GlDevice::Init(std::string& error)
         lit.shadowMap = at(p, "uShadowMap");
     }
     skyProgram = BuildGlProgram(SKY_VS, SKY_FS, "sky", error);
-    particleProgram = skyProgram ? BuildGlProgram(PARTICLE_VS, PARTICLE_FS, "particle", error) : 0;
+    sunProgram = skyProgram ? BuildGlProgram(SUN_VS, SUN_FS, "sun", error) : 0;
+    particleProgram = sunProgram ? BuildGlProgram(PARTICLE_VS, PARTICLE_FS, "particle", error) : 0;
     depthProgram = particleProgram ? BuildGlProgram(DEPTH_VS, DEPTH_FS, "depth", error) : 0;
     upscaleProgram = depthProgram ? BuildGlProgram(UPSCALE_VS, UPSCALE_FS, "upscale", error) : 0;
     if (!upscaleProgram)
@@ -404,14 +474,17 @@ bool GlDevice::Init(std::string& error)
 
     depthViewProj = at(depthProgram, "uViewProj");
 
-    skyUniforms.invViewProj = at(skyProgram, "uInvViewProj");
-    skyUniforms.camPos = at(skyProgram, "uCamPos");
-    skyUniforms.top = at(skyProgram, "uTop");
-    skyUniforms.horizon = at(skyProgram, "uHorizon");
-    skyUniforms.ground = at(skyProgram, "uGround");
-    skyUniforms.exposure = at(skyProgram, "uExposure");
-    skyUniforms.sunDir = at(skyProgram, "uSunDir");
-    skyUniforms.fog = at(skyProgram, "uFog");
+    for (auto [program, u] : {std::pair{skyProgram, &skyUniforms}, std::pair{sunProgram, &sunUniforms}}) {
+        u->viewProj = at(program, "uViewProj");
+        u->camPos = at(program, "uCamPos");
+        u->top = at(program, "uTop");
+        u->horizon = at(program, "uHorizon");
+        u->ground = at(program, "uGround");
+        u->exposure = at(program, "uExposure");
+        u->sunDir = at(program, "uSunDir");
+        u->fog = at(program, "uFog");
+        u->halfWidth = at(program, "uHalfWidth");
+    }
     particleUniforms.viewProj = at(particleProgram, "uViewProj");
     particleUniforms.tex = at(particleProgram, "uTex");
     particleUniforms.fogColor = at(particleProgram, "uFogColor");
@@ -420,6 +493,23 @@ bool GlDevice::Init(std::string& error)
 
     glGenBuffers(1, &instanceVbo);
     glGenVertexArrays(1, &emptyVao);
+    std::vector<float> domeDirs;
+    std::vector<uint16_t> domeIndices;
+    BuildDome(domeDirs, domeIndices);
+    domeIndexCount = static_cast<int>(domeIndices.size());
+    glGenVertexArrays(1, &domeVao);
+    glGenBuffers(1, &domeVbo);
+    glGenBuffers(1, &domeIbo);
+    glBindVertexArray(domeVao);
+    glBindBuffer(GL_ARRAY_BUFFER, domeVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(domeDirs.size() * sizeof(float)), domeDirs.data(),
+                 GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, domeIbo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(domeIndices.size() * sizeof(uint16_t)),
+                 domeIndices.data(), GL_STATIC_DRAW);
+    glBindVertexArray(0);
     glGenVertexArrays(1, &dynamicVao);
     glGenBuffers(1, &dynamicVbo);
     glBindVertexArray(dynamicVao);
@@ -636,24 +726,41 @@ void GlDevice::DrawSky(RenderSystem& scene, const Camera& cam, const Matrix4& vi
     const Material& sky = settings.Sky();
     const Light* sun = scene.Sun();
     const Vector3 sunDir = sun ? sun->Direction() : Vector3{0.3f, -0.8f, 0.5f}.Normalized();
-    glUseProgram(skyProgram);
-    glUniformMatrix4fv(skyUniforms.invViewProj, 1, GL_FALSE, viewProj.Inverse().m);
-    Uniform3(skyUniforms.camPos, cam.Owner().Position());
-    Uniform3(skyUniforms.top, sky.GetColor(PROP_TOP_COLOR));
-    Uniform3(skyUniforms.horizon, sky.GetColor(PROP_HORIZON_COLOR));
-    Uniform3(skyUniforms.ground, sky.GetColor(PROP_GROUND_COLOR));
-    Uniform3(skyUniforms.sunDir, sunDir);
-    glUniform4f(skyUniforms.fog, settings.fogColor.r, settings.fogColor.g, settings.fogColor.b,
-                settings.fog ? 1.0f : 0.0f);
-    glUniform1f(skyUniforms.exposure, sky.GetFloat(PROP_EXPOSURE));
+    const Vector3 eye = cam.Owner().Position();
+    const float fogOn = settings.fog ? 1.0f : 0.0f;
+    const float exposure = sky.GetFloat(PROP_EXPOSURE);
     // At the far plane: it shows only where the depth buffer still holds the clear value.
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
-    glBindVertexArray(emptyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+
+    glUseProgram(skyProgram);
+    glUniformMatrix4fv(skyUniforms.viewProj, 1, GL_FALSE, viewProj.m);
+    Uniform3(skyUniforms.camPos, eye);
+    Uniform3(skyUniforms.top, sky.GetColor(PROP_TOP_COLOR));
+    Uniform3(skyUniforms.horizon, sky.GetColor(PROP_HORIZON_COLOR));
+    Uniform3(skyUniforms.ground, sky.GetColor(PROP_GROUND_COLOR));
+    Uniform3(skyUniforms.sunDir, sunDir);
+    glUniform4f(skyUniforms.fog, settings.fogColor.r, settings.fogColor.g, settings.fogColor.b, fogOn);
+    glUniform1f(skyUniforms.exposure, exposure);
+    glBindVertexArray(domeVao);
+    glDrawElements(GL_TRIANGLES, domeIndexCount, GL_UNSIGNED_SHORT, nullptr);
     ++stats.drawCalls;
+
+    glUseProgram(sunProgram);
+    glUniformMatrix4fv(sunUniforms.viewProj, 1, GL_FALSE, viewProj.m);
+    Uniform3(sunUniforms.camPos, eye);
+    Uniform3(sunUniforms.sunDir, sunDir);
+    glUniform4f(sunUniforms.fog, settings.fogColor.r, settings.fogColor.g, settings.fogColor.b, fogOn);
+    glUniform1f(sunUniforms.exposure, exposure);
+    glUniform1f(sunUniforms.halfWidth, SUN_QUAD_HALF_WIDTH);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    ++stats.drawCalls;
+    glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
 }
 

@@ -99,7 +99,7 @@ private:
     };
     struct SkyUniforms
     {
-        int invViewProj = -1;
+        int viewProj = -1;
         int camPos = -1;
         int top = -1;
         int horizon = -1;
@@ -107,6 +107,7 @@ private:
         int exposure = -1;
         int sunDir = -1;
         int fog = -1;
+        int halfWidth = -1;
     };
     struct ParticleUniforms
     {
@@ -140,7 +141,7 @@ private:
     LitUniforms litUniforms[LIT_VARIANTS];
     LitFrame litFrame;
     uint32_t litReady = 0;  // variants given this frame's values
-    uint32_t skyProgram = 0, particleProgram = 0, depthProgram = 0, upscaleProgram = 0;
+    uint32_t skyProgram = 0, sunProgram = 0, particleProgram = 0, depthProgram = 0, upscaleProgram = 0;
     int depthViewProj = -1;
     // Still casters go into the cached map, drawn again only when they change; moving
     // ones are drawn each frame over a copy of it.
@@ -157,7 +158,9 @@ private:
     std::chrono::steady_clock::time_point lastFrameStart;
     bool passTiming = false;
     std::chrono::steady_clock::time_point passStart;
-    SkyUniforms skyUniforms;
+    SkyUniforms skyUniforms, sunUniforms;
+    uint32_t domeVao = 0, domeVbo = 0, domeIbo = 0;
+    int domeIndexCount = 0;
     ParticleUniforms particleUniforms;
     uint32_t instanceVbo = 0;
     uint32_t emptyVao = 0;

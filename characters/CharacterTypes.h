@@ -1,0 +1,4 @@
+#pragma once
+// Registers the characters' components, records and state behaviours.
+
+void RegisterCharacterTypes();

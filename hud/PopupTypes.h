@@ -1,0 +1,4 @@
+#pragma once
+// Registers the floating damage numbers' types.
+
+void RegisterPopupTypes();
