@@ -2,6 +2,7 @@
 // impact effect and the pool.
 
 #include "WeaponTestKit.h"
+#include "characters/CharacterHealth.h"
 #include "effects/EffectsManager.h"
 #include "effects/GlobalPhysicsMaterials.h"
 #include "engine/ui/Text.h"
@@ -134,6 +135,42 @@ TEST_F(ProjectileTest, AKillWithNoNotificationManagerStillCounts)
     EXPECT_TRUE(target.IsDead());
     EXPECT_EQ(gun.Owner().Parent()->GetComponent<Actor>()->kills, 1);
     EXPECT_EQ(log.Count("There is no Notofication manager in the scene"), 1) << log.Dump();
+}
+
+// The shipped pistol against a character's own health: two hits of its gunPower kill, the
+// kill is announced and counted once, and a third bullet into the body does not count again.
+TEST_F(ProjectileTest, ThePistolKillsACharacterThroughItsHealth)
+{
+    GameObject& hud = world.CreateObject("HUD");
+    NotificationManager& notes = hud.AddComponent<NotificationManager>();
+    notes.mainNotifTemplate.name = "MainNotification";
+    notes.mainNotifContainer = &world.CreateObject("Main", &hud);
+    ProjectileBulletPool& pool = MakePool();
+    MakeEffects();
+    GameObject& player = world.CreateObject("Player");
+    Actor& shooter = player.AddComponent<Actor>();
+    shooter.actorID = 1;
+    GameObject* pistol = world.Instantiate(*Resources::LoadTemplate("Deagle"), {}, {}, &player);
+    ASSERT_NE(pistol, nullptr);
+    Weapon& gun = *pistol->GetComponent<Weapon>();
+    gun.acuraccyAddition = 0.0f;  // every shot on the body
+    BoxCollider& body = MakeWall("Gangster", {0, 0, 12}, {1, 2, 1});
+    body.Owner().AddComponent<Actor>().actorID = 0;
+    body.Owner().SetActive(false);
+    CharacterHealth& health = body.Owner().AddComponent<CharacterHealth>();
+    health.startingHealth = 35.0f;
+    body.Owner().SetActive(true);
+    Step();
+    LogCapture quiet;
+    for (int shot = 0; shot < 3; ++shot) {
+        gun.ShootProjectileBullet(Vector3{0, 0, 12}, Color::Red);
+        Step(30);
+    }
+    EXPECT_TRUE(health.IsDead());
+    EXPECT_EQ(shooter.kills, 1);
+    ASSERT_EQ(notes.mainNotiffs.size(), 1u);
+    EXPECT_EQ(notes.mainNotiffs[0]->notifText->text, "Enemy Down");
+    EXPECT_EQ(pool.projectilePool.Count(), 20);
 }
 
 TEST_F(ProjectileTest, SameTeamHitDoesNoDamageButPlaysTheImpactAndReturns)
