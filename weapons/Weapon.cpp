@@ -21,7 +21,7 @@
 
 namespace
 {
-// Spread is a pixel radius on screen at first and a metre radius around the point hit after.
+// This long without a shot and the spread is gone, whatever the fire rate.
 constexpr float SPREAD_RESET_SECONDS = 0.5f;
 // A missed player shot still needs a point to fly at: this far along the muzzle.
 constexpr float MISS_DISTANCE = 100.0f;
@@ -154,6 +154,7 @@ void Weapon::ShootProjectileBullet(Color painColor, int layer)
 {
     if (fireSound)
         AudioSource::PlayClipAtPoint(fireSound, Owner().Position());
+    // The same spread is a pixel radius on screen and then a metre radius around the point hit.
     const float s = aiming ? acuraccyReduction * 0.5f : acuraccyReduction;
     const Vector3 muzzle = MuzzlePosition();
     Vector3 aim = MuzzleForward() * MISS_DISTANCE;

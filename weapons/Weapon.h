@@ -23,13 +23,13 @@ struct MethodInfo;
 class Weapon : public Component
 {
 public:
-    Texture* gunIcon = nullptr;  // shown by the HUD
-    std::string gunID;           // the gun's key in the save data and on its pickups
-    WeaponType type = WeaponType::EmptyHand;
-    float gunPower = 10.0f;  // damage of one bullet hit
-    bool hasWeapon = false;  // the player carries it
-    int maxBullets = 50;     // cap of the reserve
-    int currentBullets = 0;  // rounds in the magazine
+    Texture* gunIcon = nullptr;               // shown by the HUD
+    std::string gunID;                        // the gun's key in the save data and on its pickups
+    WeaponType type = WeaponType::EmptyHand;  // "weaponType" in data: "type" names the component
+    float gunPower = 10.0f;                   // damage of one bullet hit
+    bool hasWeapon = false;                   // the player carries it
+    int maxBullets = 50;                      // cap of the reserve
+    int currentBullets = 0;                   // rounds in the magazine
     int bulletsPerMagezine = 0;
     int bulletsLeft = 0;  // reserve outside the magazine
     Vector3 aimingPosition;
