@@ -18,6 +18,7 @@
 #include "hud/NotificationTypes.h"
 #include "hud/PopupTypes.h"
 #include "services/Analytics.h"
+#include "weapons/WeaponTypes.h"
 
 void RegisterGameTypes()
 {
@@ -37,6 +38,7 @@ void RegisterGameTypes()
     RegisterNotificationTypes();
     RegisterPopupTypes();
     RegisterCharacterTypes();
+    RegisterWeaponTypes();
     RegisterSampleTypes();
 }
 

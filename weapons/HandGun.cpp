@@ -1,0 +1,6 @@
+#include "weapons/HandGun.h"
+
+void HandGun::Update(float)
+{
+    Tick();
+}

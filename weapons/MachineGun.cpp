@@ -1,0 +1,6 @@
+#include "weapons/MachineGun.h"
+
+void MachineGun::Update(float)
+{
+    Tick();
+}

@@ -1,0 +1,4 @@
+#pragma once
+// Registers the guns, the bullet and the bullet pool with their fields and operations.
+
+void RegisterWeaponTypes();
