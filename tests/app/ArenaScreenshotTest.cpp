@@ -103,10 +103,7 @@ protected:
         }
         return done();
     }
-    void Capture()
-    {
-        ASSERT_TRUE(window->ReadPixels(rgba, w, h));
-    }
+    void Capture() { ASSERT_TRUE(window->ReadPixels(rgba, w, h)); }
     // Screen pixels have their origin at the bottom-left; the picture's first row is the top.
     Pixel At(int x, int y) const
     {
