@@ -90,13 +90,17 @@ TEST_F(ArenaDriver, HoldingFireShootsOnceWithAPistolAndRepeatsWithARifle)
 
 TEST_F(ArenaDriver, NumberKeysHoldExactlyOneGun)
 {
-    const struct
+    struct Press
     {
         KeyCode key;
         int index;
-    } keys[] = {{KeyCode::Alpha5, 4}, {KeyCode::Alpha2, 1}, {KeyCode::Alpha0, ArenaFireDriver::EMPTY_HAND},
-                {KeyCode::Alpha9, ArenaFireDriver::EMPTY_HAND}, {KeyCode::Alpha3, 2}};
-    for (const auto& k : keys) {
+    };
+    const Press keys[] = {{KeyCode::Alpha5, 4},
+                          {KeyCode::Alpha2, 1},
+                          {KeyCode::Alpha0, ArenaFireDriver::EMPTY_HAND},
+                          {KeyCode::Alpha9, ArenaFireDriver::EMPTY_HAND},
+                          {KeyCode::Alpha3, 2}};
+    for (const Press& k : keys) {
         SCOPED_TRACE(static_cast<int>(k.key));
         Key(k.key);
         EXPECT_EQ(driver->currentWeapon, k.index) << "a key without a gun changes nothing";
