@@ -18,6 +18,7 @@
 #include "hud/NotificationTypes.h"
 #include "hud/PopupTypes.h"
 #include "services/Analytics.h"
+#include "weapons/ArenaTypes.h"
 #include "weapons/WeaponTypes.h"
 
 void RegisterGameTypes()
@@ -39,6 +40,7 @@ void RegisterGameTypes()
     RegisterPopupTypes();
     RegisterCharacterTypes();
     RegisterWeaponTypes();
+    RegisterArenaTypes();
     RegisterSampleTypes();
 }
 

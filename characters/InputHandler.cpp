@@ -122,6 +122,9 @@ void InputHandler::MoveRelativeToCamera()
     inp.vertical = verticalInput;
     Vector3 forward = Vector3::Forward();
     Vector3 right = Vector3::Right();
+    // A camera below the character (on its own camera rig) comes alive after it.
+    if (!mainCam)
+        mainCam = Camera::Main();
     if (const Camera* cam = mainCam.Get()) {
         forward = cam->Owner().Forward();
         right = cam->Owner().Right();

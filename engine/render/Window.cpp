@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/input/TouchControls.h"
@@ -37,6 +38,8 @@ struct Window::State
     // Which device finger holds each of the input layer's finger slots.
     SDL_FingerID fingers[Touches::MAX_FINGERS] = {};
     bool fingerUsed[Touches::MAX_FINGERS] = {};
+    bool pointerHeld = false;  // the application's cursor lock, as last asked of SDL
+    bool cursorShown = true;
 
     int FingerSlot(SDL_FingerID id, bool claim)
     {
@@ -173,6 +176,8 @@ Window::~Window()
         return;
     if (RenderSystem::Device() == state->device.get())
         RenderSystem::SetDevice(nullptr);
+    if (state->pointerHeld)
+        SDL_SetRelativeMouseMode(SDL_FALSE);
     for (SDL_GameController* c : state->controllers)
         SDL_GameControllerClose(c);
     if (state->context) {
@@ -211,6 +216,16 @@ bool Window::SetRenderScale(std::string_view setting)
 bool Window::PumpEvents()
 {
     bool open = true;
+    // A locked cursor is held in the window and reports only motion, so the mouse turns the view.
+    if (const bool lock = Application::CursorLocked(); lock != state->pointerHeld) {
+        state->pointerHeld = lock;
+        if (SDL_SetRelativeMouseMode(lock ? SDL_TRUE : SDL_FALSE) != 0)
+            Log::WarningOnce("window: the pointer cannot be captured (%s)", SDL_GetError());
+    }
+    if (const bool show = Application::CursorVisible(); show != state->cursorShown) {
+        SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+        state->cursorShown = show;
+    }
     SDL_Event e;
     const int h = Screen::Height();
     int winW = 1, winH = 1;

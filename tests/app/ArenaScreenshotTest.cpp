@@ -1,0 +1,251 @@
+// The Arena scene in a window, driven by scripted input on a fixed seed: what a shot, a
+// hit and a kill put on the screen, checked on the pixels.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/GameTypes.h"
+#include "characters/CharacterHealth.h"
+#include "effects/EffectsManager.h"
+#include "engine/core/Application.h"
+#include "engine/core/Engine.h"
+#include "engine/input/Input.h"
+#include "engine/input/ScriptedInput.h"
+#include "engine/render/Camera.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Window.h"
+#include "engine/ui/Text.h"
+#include "hud/MainNotification.h"
+#include "hud/NotificationManager.h"
+#include "hud/PopupText.h"
+#include "support/TempDir.h"
+#include "weapons/ArenaFireDriver.h"
+#include "weapons/Projectile.h"
+#include "weapons/Weapon.h"
+
+namespace
+{
+constexpr float DT = 1.0f / 60.0f;
+
+struct Pixel
+{
+    int r, g, b;
+};
+
+// The first colour of the arena's palette (#ff2fb4), as lit and blended on screen.
+bool IsPaint(Pixel p)
+{
+    return p.r > 170 && p.b > 100 && p.g < 120 && p.r - p.g > 90;
+}
+// The notification's text colour.
+bool IsNoticeText(Pixel p)
+{
+    return p.r > 190 && p.g > 170 && p.b < 130;
+}
+
+class ArenaScreen : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no DISPLAY";
+        RegisterGameTypes();
+        Paths::SetPersistentDataPath(data.path);
+        Input::Feed::Reset();
+        Application::Reset();
+        Random::Seed(11);
+        std::string error;
+        WindowOptions options;
+        options.vsync = false;
+        window = Window::Open(options, error);
+        ASSERT_NE(window, nullptr) << error;
+        world = std::make_unique<World>();
+        PrepareWorld(*world);
+        ASSERT_TRUE(world->LoadScene("Arena").loaded);
+        driver = world->FindObject("Player")->GetComponent<ArenaFireDriver>();
+        ASSERT_NE(driver, nullptr);
+    }
+    void TearDown() override
+    {
+        world.reset();
+        window.reset();
+        Input::Feed::Reset();
+        Application::Reset();
+    }
+
+    void Script(const std::string& events)
+    {
+        ASSERT_TRUE(script.LoadText("{\"events\": [" + events + "]}", "arena test script"));
+    }
+    // One frame as the program runs it: scripted input first, the input edges last.
+    void Step(int frames = 1)
+    {
+        for (int i = 0; i < frames; ++i) {
+            script.Apply(++frame, world->Time().time);
+            world->Frame(DT);
+            Input::Feed::EndFrame(DT);
+        }
+    }
+    // Steps until `done` holds, at most `limit` frames; false when it never did.
+    template <class Done>
+    bool StepUntil(Done done, int limit)
+    {
+        for (int i = 0; i < limit; ++i) {
+            if (done())
+                return true;
+            Step();
+        }
+        return done();
+    }
+    void Capture() { ASSERT_TRUE(window->ReadPixels(rgba, w, h)); }
+    // Screen pixels have their origin at the bottom-left; the picture's first row is the top.
+    Pixel At(int x, int y) const
+    {
+        const uint8_t* p = &rgba[(static_cast<size_t>(h - 1 - y) * w + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    template <class Check>
+    int CountIn(int x0, int y0, int x1, int y1, Check check) const
+    {
+        int n = 0;
+        for (int y = std::max(0, y0); y <= std::min(h - 1, y1); ++y)
+            for (int x = std::max(0, x0); x <= std::min(w - 1, x1); ++x)
+                n += check(At(x, y)) ? 1 : 0;
+        return n;
+    }
+    Vector3 OnScreen(Vector3 world) const { return Camera::Main()->WorldToScreenPoint(world); }
+
+    Projectile* Flying() const
+    {
+        std::vector<Projectile*> bullets;
+        world->FindAll(bullets);
+        for (Projectile* p : bullets)
+            if (p->IsActiveAndEnabled())
+                return p;
+        return nullptr;
+    }
+    int LiveImpactParticles() const
+    {
+        int n = 0;
+        for (const Handle<ParticleSystem>& e : EffectsManager::Instance()->bulletImpactEffects)
+            if (const ParticleSystem* fx = e.Get()) {
+                std::vector<ParticleSystem*> parts;
+                fx->Owner().FindAllInChildren(parts);
+                for (const ParticleSystem* p : parts)
+                    n += p->ParticleCount();
+            }
+        return n;
+    }
+
+    TempDir data;
+    std::unique_ptr<Window> window;
+    std::unique_ptr<World> world;
+    ScriptedInput script;
+    ArenaFireDriver* driver = nullptr;
+    uint64_t frame = 0;
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+};
+}  // namespace
+
+TEST_F(ArenaScreen, ShotDrawsAPaintTrailAndAPaintImpactOnTheWall)
+{
+    // The view turns right, off the gangster, onto the back wall; the pistol fires once.
+    Script(R"({"frame": 5, "axis": "Mouse X", "value": 1, "frames": 5},
+              {"frame": 45, "tap": "Fire1"})");
+    Step(40);
+    Capture();
+    const Vector3 muzzle = OnScreen(driver->Held()->muzzleFlash.Get()->Owner().Position());
+    ASSERT_EQ(driver->PaintColor(), Color::FromBytes(0xff, 0x2f, 0xb4));
+
+    ASSERT_TRUE(StepUntil([&] { return Flying() != nullptr; }, 10)) << "the tap fires a bullet";
+    Step(4);
+    Projectile* bullet = Flying();
+    ASSERT_NE(bullet, nullptr);
+    Capture();
+    // The trail runs from the muzzle to the bullet: most points along that line are paint.
+    const Vector3 head = OnScreen(bullet->Owner().Position());
+    int painted = 0;
+    const int samples = 16;
+    for (int i = 1; i < samples; ++i) {
+        const Vector3 p = Vector3::Lerp(muzzle, head, float(i) / samples);
+        painted += CountIn(int(p.x) - 3, int(p.y) - 3, int(p.x) + 3, int(p.y) + 3, IsPaint) > 0 ? 1 : 0;
+    }
+    EXPECT_GE(painted, samples / 2) << "trail from (" << muzzle.x << "," << muzzle.y << ") to (" << head.x << ","
+                                    << head.y << ")";
+
+    ASSERT_TRUE(StepUntil([&] { return Flying() == nullptr; }, 60)) << "the bullet hits and goes back to the pool";
+    Step(3);
+    Capture();
+    const ParticleSystem* impact = nullptr;
+    for (const Handle<ParticleSystem>& e : EffectsManager::Instance()->bulletImpactEffects)
+        if (const ParticleSystem* fx = e.Get(); fx && fx->IsPlaying())
+            impact = fx;
+    ASSERT_NE(impact, nullptr) << "an impact effect plays";
+    const Vector3 at = OnScreen(impact->Owner().Position());
+    EXPECT_GT(at.z, 8.0f) << "on the far wall, not near the player";
+    const int splash = CountIn(int(at.x) - 30, int(at.y) - 30, int(at.x) + 30, int(at.y) + 30, IsPaint);
+    EXPECT_GE(splash, 20) << "paint-coloured impact at (" << at.x << "," << at.y << ")";
+}
+
+TEST_F(ArenaScreen, HitShowsADamageNumberOverTheEnemy)
+{
+    // The gangster under the crosshair; the pistol taps until a bullet finds him.
+    std::string taps;
+    for (int i = 0; i < 30; ++i)
+        taps += (i ? "," : "") + std::string("{\"frame\": ") + std::to_string(40 + 40 * i) + ", \"tap\": \"Fire1\"}";
+    Script(taps);
+    CharacterHealth* enemy = world->FindObject("Gangster 2")->GetComponent<CharacterHealth>();
+    ASSERT_NE(enemy, nullptr);
+    Step(2);
+    const float full = enemy->CurrentHealth();
+    ASSERT_TRUE(StepUntil([&] { return enemy->CurrentHealth() < full; }, 30 * 40 + 40)) << "a bullet hits him";
+    script.Clear();
+    Input::Feed::SetButton("Fire1", false);
+
+    // The impact at the same point is the same paint: wait until its particles are gone.
+    ASSERT_TRUE(StepUntil([&] { return LiveImpactParticles() == 0; }, 70));
+    std::vector<PopupText*> texts;
+    world->FindAll(texts);
+    int shown = 0;
+    for (PopupText* t : texts)
+        shown += t->Owner().ActiveInHierarchy() ? 1 : 0;
+    ASSERT_EQ(shown, 1) << "the damage number outlives the impact";
+    Capture();
+    const Vector3 feet = OnScreen(enemy->Owner().Position());
+    const Vector3 top = OnScreen(enemy->Owner().Position() + Vector3{0, 1.9f, 0});
+    const int number = CountIn(int(feet.x) - 90, int(feet.y) - 30, int(feet.x) + 90, int(top.y) + 40, IsPaint);
+    EXPECT_GE(number, 25) << "a paint-coloured number over the enemy at (" << feet.x << "," << feet.y << ")";
+}
+
+TEST_F(ArenaScreen, KillShowsEnemyDown)
+{
+    std::string taps;
+    for (int i = 0; i < 60; ++i)
+        taps += (i ? "," : "") + std::string("{\"frame\": ") + std::to_string(40 + 40 * i) + ", \"tap\": \"Fire1\"}";
+    Script(taps);
+    CharacterHealth* enemy = world->FindObject("Gangster 2")->GetComponent<CharacterHealth>();
+    ASSERT_NE(enemy, nullptr);
+    Step(2);
+    Capture();
+    // The top centre, where the main notifications open.
+    const int x0 = w / 2 - 280, x1 = w / 2 + 280, y0 = h - 120 - 48, y1 = h - 120 + 48;
+    EXPECT_EQ(CountIn(x0, y0, x1, y1, IsNoticeText), 0) << "no message before the kill";
+
+    ASSERT_TRUE(StepUntil([&] { return enemy->IsDead(); }, 60 * 40 + 40)) << "the gangster goes down";
+    script.Clear();
+    Input::Feed::SetButton("Fire1", false);
+    Step(20);  // the message opens
+    ASSERT_EQ(NotificationManager::Instance()->mainNotiffs.size(), 1u);
+    EXPECT_EQ(NotificationManager::Instance()->mainNotiffs[0].Get()->notifText.Get()->text, "Enemy Down");
+    Capture();
+    EXPECT_GE(CountIn(x0, y0, x1, y1, IsNoticeText), 60) << "yellow text at the top centre";
+    const int panel = CountIn(x0, y0, x1, y1, [](Pixel p) { return p.r < 70 && p.g < 70 && p.b < 80; });
+    EXPECT_GE(panel, 5000) << "on its dark panel";
+}
