@@ -158,8 +158,11 @@ struct Figures
     uint64_t shots = 0;
     std::array<uint64_t, QueryLog::KIND_COUNT> queries{};
     std::array<double, QueryLog::KIND_COUNT> rawSeconds{};
+    std::array<double, QueryLog::KIND_COUNT> oursSeconds{};  // the same replay through our query layer
     std::array<uint64_t, QueryLog::KIND_COUNT> rawFound{};
+    std::array<uint64_t, QueryLog::KIND_COUNT> oursFound{};
     double rawTotalSeconds = 0.0;
+    double oursTotalSeconds = 0.0;
 };
 
 class Combat
@@ -411,7 +414,35 @@ private:
             fig.rawSeconds[size_t(k)] =
                 rawWorld.Replay(kind, QueryLog::Of(kind), fig.queries[size_t(k)], fig.rawFound[size_t(k)]);
             fig.rawTotalSeconds += fig.rawSeconds[size_t(k)];
+            fig.oursSeconds[size_t(k)] =
+                ReplayOurs(kind, QueryLog::Of(kind), fig.queries[size_t(k)], fig.oursFound[size_t(k)]);
+            fig.oursTotalSeconds += fig.oursSeconds[size_t(k)];
         }
+    }
+
+    // The same calls again through the game's own query layer, on the world as the run left it:
+    // how much of the frame the queries themselves take.
+    double ReplayOurs(QueryLog::Kind kind, const QueryLog::Kept& kept, uint64_t count, uint64_t& hits)
+    {
+        const size_t n = kept.Size();
+        if (n == 0 || count == 0)
+            return 0.0;
+        std::vector<Collider*> found;
+        found.reserve(256);
+        hits = 0;
+        const auto start = std::chrono::steady_clock::now();
+        for (uint64_t k = 0; k < count; ++k) {
+            const QueryLog::Query& q = kept.ring[size_t(k % n)];
+            const QueryTriggers t = q.hitTriggers ? QueryTriggers::Collide : QueryTriggers::Ignore;
+            if (kind == QueryLog::TARGET_SEARCH) {
+                hits += uint64_t(Physics::OverlapSphere(q.origin, q.distance, found, q.layerMask, t));
+            } else {
+                RaycastHit hit;
+                hits += Physics::Raycast(q.origin, q.direction, q.distance, hit, q.layerMask, t);
+            }
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return seconds;
     }
 
     Options options;
@@ -505,16 +536,20 @@ void PrintMain(const Options& o, const Figures& f)
                 f.steadyFrames, f.frames - f.steadyFrames, double(f.steadyAllocations) / std::max(f.steadyFrames, 1),
                 double(f.steadyNew) / std::max(f.steadyFrames, 1), f.framesAllocating);
     std::printf("  scene queries made, and the same replayed straight on Bullet:\n");
-    std::printf("    %-24s %12s %10s %12s %10s %10s\n", "kind", "count", "per frame", "raw total s", "raw ns",
-                "raw hit%");
+    std::printf("    %-24s %12s %10s %10s %10s %8s %16s\n", "kind", "count", "per frame", "ours ns", "raw ns", "ratio",
+                "found ours/raw");
     for (int k = 0; k < QueryLog::KIND_COUNT; ++k) {
         const uint64_t n = f.queries[size_t(k)];
         if (n == 0)
             continue;
-        std::printf("    %-24s %12llu %10.1f %12.3f %10.1f %10.1f\n", QueryLog::Name(QueryLog::Kind(k)),
-                    (unsigned long long)n, double(n) / f.frames, f.rawSeconds[size_t(k)],
-                    f.rawSeconds[size_t(k)] * 1e9 / double(n), 100.0 * double(f.rawFound[size_t(k)]) / double(n));
+        const double ours = f.oursSeconds[size_t(k)] * 1e9 / double(n), raw = f.rawSeconds[size_t(k)] * 1e9 / double(n);
+        std::printf("    %-24s %12llu %10.1f %10.1f %10.1f %8.2f %9.3f/%.3f\n", QueryLog::Name(QueryLog::Kind(k)),
+                    (unsigned long long)n, double(n) / f.frames, ours, raw, ours / std::max(raw, 1e-9),
+                    double(f.oursFound[size_t(k)]) / double(n), double(f.rawFound[size_t(k)]) / double(n));
     }
+    const double ours = f.oursTotalSeconds * 1e6 / f.frames;
+    std::printf("  queries per frame      ours %.1f us, straight on Bullet %.1f us: %.2fx\n", ours, RawUsPerFrame(f),
+                ours / std::max(RawUsPerFrame(f), 1e-9));
     std::printf("  frame / raw queries    %.1f us / %.1f us = %.2fx (mean frame over the raw queries per frame)\n",
                 f.meanUs, RawUsPerFrame(f), f.meanUs / std::max(RawUsPerFrame(f), 1e-9));
 }
