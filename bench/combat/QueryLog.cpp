@@ -45,7 +45,7 @@ void NoteRay(Vector3 origin, Vector3 direction, float distance, int mask, QueryT
     QueryLog::Kind kind = QueryLog::BULLET_RAY;
     if (aiming)
         kind = QueryLog::AIM_RAY;
-    else if (direction == Vector3::Down() && distance == groundProbe)
+    else if (distance == groundProbe && direction == Vector3::Down())
         kind = QueryLog::GROUND_RAY;
     else if (t != QueryTriggers::Ignore)
         kind = QueryLog::OTHER_RAY;

@@ -9,7 +9,7 @@
 
 namespace
 {
-constexpr int CLASS_COUNT = 12;           // 32 B .. 64 KB of payload
+constexpr int CLASS_COUNT = 12;  // 32 B .. 64 KB of payload
 constexpr size_t SMALLEST = 32;
 constexpr uint64_t KEPT = 0x6b65707442756c6cULL;   // a block of the lists
 constexpr uint64_t PLAIN = 0x706c61696e42756cULL;  // a block too large for them
