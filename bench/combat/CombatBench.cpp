@@ -575,17 +575,17 @@ int main(int argc, char** argv)
 
     if (options.scaling) {
         std::printf("\nscaling (%.1f min each, the other counts as above):\n", options.scalingMinutes);
-        std::printf("  %-26s %10s %10s %10s %12s %8s %10s\n", "run", "median us", "worst us", "mean us", "raw q us",
-                    "ratio", "allocs/fr");
+        std::printf("  %-26s %10s %10s %10s %10s %10s %8s %10s\n", "run (characters, bullets)", "in flight",
+                    "median us", "worst us", "mean us", "raw q us", "ratio", "allocs/fr");
         struct Case
         {
             const char* label;
             int characters, bullets;
         };
+        // The full counts are the 10x of both: one run serves the two comparisons.
         const Case cases[] = {{"characters 1x", std::max(2, options.characters / 10), options.bullets},
-                              {"characters 10x", options.characters, options.bullets},
                               {"bullets 1x", options.characters, options.bullets / 10},
-                              {"bullets 10x", options.characters, options.bullets}};
+                              {"both 10x", options.characters, options.bullets}};
         for (const Case& c : cases) {
             Options o = options;
             o.characters = c.characters;
@@ -596,8 +596,8 @@ int main(int argc, char** argv)
                 return 1;
             char label[64];
             std::snprintf(label, sizeof label, "%s (%d, %d)", c.label, c.characters, c.bullets);
-            std::printf("  %-26s %10.1f %10.1f %10.1f %12.1f %8.2f %10.3f\n", label, f.medianUs, f.worstUs, f.meanUs,
-                        RawUsPerFrame(f), f.meanUs / std::max(RawUsPerFrame(f), 1e-9),
+            std::printf("  %-26s %10.1f %10.1f %10.1f %10.1f %10.1f %8.2f %10.3f\n", label, f.averageInFlight,
+                        f.medianUs, f.worstUs, f.meanUs, RawUsPerFrame(f), f.meanUs / std::max(RawUsPerFrame(f), 1e-9),
                         double(f.steadyAllocations) / std::max(f.steadyFrames, 1));
         }
     }
