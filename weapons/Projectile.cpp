@@ -62,22 +62,38 @@ void Projectile::Update(float dt)
     const Vector3 gravity = Physics::Gravity();
     GameObject& self = Owner();
     Vector3 p = self.Position();
+    // The placement is written once, after the sub-steps: each write is reported to the
+    // trail and the physics, and a bullet faces along its velocity anyway.
+    Vector3 heading = self.Forward();
+    Vector3 facing;  // the last velocity worth facing along; zero while there is none
+    bool moved = false;
+    auto place = [&] {
+        if (!moved)
+            return;
+        if (facing.SqrMagnitude() > 0.0f)
+            self.SetPositionAndRotation(p, Quaternion::LookRotation(facing));
+        else
+            self.SetPosition(p);
+    };
     for (float t = 0.0f; t < 1.0f; t += h) {
         velocity += gravity * h * dt;
         const Vector3 q = p + velocity * h * dt;
         // The direction is the previous sub-step's heading, the length the new chord's.
         RaycastHit hit;
-        if (Physics::Raycast(p + Vector3::Up() * SWEEP_LIFT, self.Forward(), Vector3::Distance(p, q), hit,
-                             shootableLayer, QueryTriggers::Ignore)) {
+        if (Physics::Raycast(p + Vector3::Up() * SWEEP_LIFT, heading, Vector3::Distance(p, q), hit, shootableLayer,
+                             QueryTriggers::Ignore)) {
+            place();
             HandleHit(hit);
             return;
         }
-        if (velocity.SqrMagnitude() > 1e-12f)
-            self.SetPositionAndRotation(q, Quaternion::LookRotation(velocity));
-        else
-            self.SetPosition(q);
+        if (velocity.SqrMagnitude() > 1e-12f) {
+            facing = velocity;
+            heading = velocity.Normalized();
+        }
         p = q;
+        moved = true;
     }
+    place();
     const float flown = (p - launchPoint).SqrMagnitude();
     if (!(flown <= maxRange * maxRange) || p.y < killHeight)
         GiveBack();

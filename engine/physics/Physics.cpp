@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
+#include "engine/physics/BulletMemory.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Joint.h"
 #include "engine/physics/PhysicsInternal.h"
@@ -190,6 +191,7 @@ Physics::Physics()
       layerNames(SettingsSlot().layerNames),
       collisionMask(SettingsSlot().collisionMask)
 {
+    BulletMemory::Install();
     btDiscreteDynamicsWorld& w = backend->world;
     w.setGravity(ToBt(SettingsSlot().gravity));
     // Static colliders are moved by hand (SyncStatic), so only moving bodies need new bounds each step.

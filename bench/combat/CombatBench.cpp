@@ -1,0 +1,606 @@
+// A busy fire fight, headless, for as long as a round lasts: two teams of characters
+// (motor, input bridge, health, effects, sounds, Actor and a rifle each) facing each other
+// across a level of static colliders (a mesh ground, walls and boxes of concrete, metal and
+// wood), a cap of bullets kept in flight, impacts, damage numbers and the HUD's
+// notifications all live. One character is the player and shoots through the screen centre;
+// the others shoot the AI's way at their targets, on their rifle's fire timing.
+//
+// It prints the frames simulated per wall-clock second, the cost of a frame (median,
+// worst), the heap allocations of steady frames, and the scene queries the frames made,
+// counted by kind and then replayed in the same number on a plain Bullet world holding the
+// same colliders, with the ratio of the frame's cost to theirs. Then the 1x / 10x scaling
+// of the characters and the bullets, on shorter runs.
+//
+//   bench_combat [--characters 40] [--bullets 200] [--statics 300] [--minutes 10]
+//                [--scaling-minutes 1] [--no-scaling]
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "AllocationCounter.h"
+#include "QueryLog.h"
+#include "RawWorld.h"
+#include "app/GameTypes.h"
+#include "characters/Actor.h"
+#include "characters/CharacterEffects.h"
+#include "characters/CharacterHealth.h"
+#include "characters/CharacterMotor.h"
+#include "characters/CharacterSounds.h"
+#include "characters/InputHandler.h"
+#include "effects/EffectsManager.h"
+#include "engine/anim/Animator.h"
+#include "engine/audio/AudioBackend.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Engine.h"
+#include "engine/core/HeadlessWorld.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsMaterial.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Camera.h"
+#include "engine/render/HumanoidFigure.h"
+#include "engine/render/Renderer.h"
+#include "hud/NotificationManager.h"
+#include "hud/PopupTextPool.h"
+#include "weapons/ProjectileBulletPool.h"
+#include "weapons/Weapon.h"
+
+namespace
+{
+constexpr float DT = 1.0f / 60.0f;
+constexpr int GROUND_CELLS = 40;  // per side: 2 x 40 x 40 = 3,200 triangles
+constexpr int CHARACTER_LAYER = 8;
+constexpr int LEVEL_LAYER = 9;
+constexpr float CAPSULE_CENTRE = 0.9f;
+constexpr float CAPSULE_HEIGHT = 1.8f;
+constexpr float CAPSULE_RADIUS = 0.35f;
+constexpr float GROUND_OFFSET = 0.5f;
+constexpr float GROUND_CHECK = 0.7f;
+constexpr float TEAM_GAP = 15.0f;        // metres from the middle line to each team's line
+constexpr float TEAM_SPACING = 2.5f;     // metres between neighbours in a line
+constexpr int PLAYER_SHOT_MASK = -2049;  // every layer but the player's own
+constexpr size_t KEPT_PER_KIND = 1 << 16;
+
+struct Options
+{
+    int characters = 40;
+    int bullets = 200;
+    int statics = 300;
+    double minutes = 10.0;
+    double scalingMinutes = 1.0;
+    bool scaling = true;
+};
+
+// The managers and the HUD a level scene carries; the level and the fighters are added in code.
+const char* const SCENE = R"({
+  "objects": [
+    {
+      "name": "Effects",
+      "components": [{
+        "type": "EffectsManager",
+        "materials": "GlobalPhysicsMaterials",
+        "bulletImpactEffects": [{"ref": "impactConcrete"}, {"ref": "impactMetal"}, {"ref": "impactWood"}]
+      }]
+    },
+    {
+      "name": "Impact Templates",
+      "active": false,
+      "children": [
+        {"template": "ImpactConcrete", "id": "impactConcrete"},
+        {"template": "ImpactMetal", "id": "impactMetal"},
+        {"template": "ImpactWood", "id": "impactWood"}
+      ]
+    },
+    {
+      "name": "Camera Rig",
+      "components": [{"type": "Shaker", "shakeDuration": 0.2, "shakeSpeed": 5, "shakeAmount": 0.05}],
+      "children": [{"name": "Main Camera", "tag": "MainCamera", "components": [{"type": "Camera"}]}]
+    },
+    {
+      "name": "HUD",
+      "components": [
+        {"type": "CanvasScaler", "referenceResolution": [1280, 720], "matchWidthOrHeight": 0.5},
+        {"type": "Canvas", "sortOrder": 10},
+        {
+          "type": "NotificationManager",
+          "mainNotifTemplate": "MainNotification",
+          "smallNotifTemplate": "SmallNotification",
+          "mainNotifContainer": {"ref": "mainNotifs"},
+          "smallNotifContainer": {"ref": "smallNotifs"}
+        }
+      ],
+      "children": [
+        {
+          "name": "Main Notifications", "id": "mainNotifs",
+          "components": [{"type": "UiRect", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "anchoredPosition": [0, -160]}]
+        },
+        {
+          "name": "Small Notifications", "id": "smallNotifs",
+          "components": [{"type": "UiRect", "anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "anchoredPosition": [0, 140]}]
+        }
+      ]
+    },
+    {"name": "Popups", "components": [{"type": "Canvas", "sortOrder": 5}, {"type": "PopupTextPool"}]},
+    {"name": "Bullet Pool", "components": [{"type": "ProjectileBulletPool"}]}
+  ]
+})";
+
+struct Fighter
+{
+    GameObject* object = nullptr;
+    CharacterMotor* motor = nullptr;
+    Weapon* gun = nullptr;
+    Color paint;
+    float phase = 0.0f;  // of its side-to-side walk
+};
+
+struct Figures
+{
+    int frames = 0;
+    double wallSeconds = 0.0;
+    double medianUs = 0.0, worstUs = 0.0, meanUs = 0.0;
+    int steadyFrames = 0;
+    uint64_t steadyAllocations = 0, steadyNew = 0;
+    int framesAllocating = 0;
+    double averageInFlight = 0.0;
+    int bulletsMade = 0;
+    uint64_t shots = 0;
+    std::array<uint64_t, QueryLog::KIND_COUNT> queries{};
+    std::array<double, QueryLog::KIND_COUNT> rawSeconds{};
+    std::array<double, QueryLog::KIND_COUNT> oursSeconds{};  // the same replay through our query layer
+    std::array<uint64_t, QueryLog::KIND_COUNT> rawFound{};
+    std::array<uint64_t, QueryLog::KIND_COUNT> oursFound{};
+    double rawTotalSeconds = 0.0;
+    double oursTotalSeconds = 0.0;
+};
+
+class Combat
+{
+public:
+    explicit Combat(const Options& o) : options(o) {}
+
+    bool Build()
+    {
+        PrepareWorld(world);
+        const SceneLoadReport report = world.LoadSceneFromText("Combat", SCENE);
+        if (!report.loaded) {
+            std::fprintf(stderr, "the combat scene did not load: %s\n", report.error.c_str());
+            return false;
+        }
+        Random::Seed(11);
+        BuildLevel();
+        BuildFighters();
+        rawWorld.Finish();
+        camera = Camera::Main();
+        // Sized for the busiest moment, as a level would be, so that growth stays out of steady frames.
+        if (ProjectileBulletPool* pool = ProjectileBulletPool::Instance())
+            pool->AddShots(options.bullets + options.characters, {}, {0, 0, 1});
+        world.Step(2);
+        if (!ProjectileBulletPool::Instance() || !EffectsManager::Instance() || !PopupTextPool::Instance() ||
+            !NotificationManager::Instance() || !camera) {
+            std::fprintf(stderr, "the combat scene lacks a manager or its camera\n");
+            return false;
+        }
+        for (Fighter& f : fighters)
+            if (!f.gun) {
+                std::fprintf(stderr, "a fighter has no gun: the G36 template did not load\n");
+                return false;
+            }
+        return true;
+    }
+
+    Figures Run()
+    {
+        Figures fig;
+        const int frames = std::max(1, int(std::lround(options.minutes * 60.0 * 60.0)));
+        // Past the first target searches, the pool's growth and the first damage numbers.
+        const int warm = std::min(frames / 2, 1200);
+        std::vector<float> us(size_t(frames), 0.0f);
+        QueryLog::Clear();
+        QueryLog::SetGroundProbe(GROUND_CHECK);
+        QueryLog::Start();
+        double inFlight = 0.0;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < frames; ++i) {
+            const uint64_t allocBefore = AllocationCounter::Count();
+            const uint64_t newBefore = AllocationCounter::NewCount();
+            const auto t0 = std::chrono::steady_clock::now();
+            Frame(fig);
+            const auto t1 = std::chrono::steady_clock::now();
+            us[size_t(i)] = float(std::chrono::duration<double, std::micro>(t1 - t0).count());
+            if (i >= warm) {
+                const uint64_t made = AllocationCounter::Count() - allocBefore;
+                fig.steadyAllocations += made;
+                fig.steadyNew += AllocationCounter::NewCount() - newBefore;
+                fig.framesAllocating += made > 0;
+                ++fig.steadyFrames;
+            }
+            inFlight += double(InFlight());
+        }
+        fig.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        QueryLog::Stop();
+        fig.frames = frames;
+        fig.averageInFlight = inFlight / frames;
+        fig.bulletsMade = ProjectileBulletPool::Instance()->MadeCount();
+        double sum = 0.0;
+        for (float u : us)
+            sum += u;
+        fig.meanUs = sum / frames;
+        std::sort(us.begin(), us.end());
+        fig.medianUs = us[us.size() / 2];
+        fig.worstUs = us.back();
+        ReplayRaw(fig);
+        return fig;
+    }
+
+private:
+    void BuildLevel()
+    {
+        const float half = 100.0f * std::sqrt(float(std::max(options.statics, 1)) / 300.0f);
+        GameObject& ground = world.CreateObject("Ground");
+        ground.SetActive(false);
+        ground.SetLayer(LEVEL_LAYER);
+        {
+            std::vector<Vector3> verts;
+            std::vector<int> tris;
+            const float cell = 2.0f * half / GROUND_CELLS;
+            for (int z = 0; z <= GROUND_CELLS; ++z)
+                for (int x = 0; x <= GROUND_CELLS; ++x) {
+                    const float px = -half + cell * float(x), pz = -half + cell * float(z);
+                    verts.push_back({px, 0.1f * std::sin(px * 0.3f) * std::cos(pz * 0.2f), pz});
+                }
+            for (int z = 0; z < GROUND_CELLS; ++z)
+                for (int x = 0; x < GROUND_CELLS; ++x) {
+                    const int a = z * (GROUND_CELLS + 1) + x, b = a + 1, d = a + GROUND_CELLS + 1, e = d + 1;
+                    tris.insert(tris.end(), {a, d, b, b, d, e});
+                }
+            rawWorld.AddMesh(verts, tris, LEVEL_LAYER);
+            MeshCollider& mesh = ground.AddComponent<MeshCollider>();
+            mesh.SetTriangles(std::move(verts), std::move(tris));
+            mesh.material = PhysicsMaterial::Find("Concrete");
+        }
+        ground.SetActive(true);
+        PhysicsMaterial* surfaces[] = {PhysicsMaterial::Find("Concrete"), PhysicsMaterial::Find("Metal"),
+                                       PhysicsMaterial::Find("Wood")};
+        const float edge = half - 5.0f;
+        const float lineHalf = float(options.characters / 2) * TEAM_SPACING * 0.5f + 4.0f;
+        for (int i = 1; i < options.statics; ++i) {
+            const bool wall = i % 3 == 0;
+            Vector3 p;
+            // Keep the two firing lines clear: the fighters stand there.
+            do
+                p = {Random::Range(-edge, edge), 0.0f, Random::Range(-edge, edge)};
+            while (std::fabs(p.x) < lineHalf && std::fabs(std::fabs(p.z) - TEAM_GAP) < (wall ? 11.0f : 5.0f));
+            GameObject& o = world.CreateObject(wall ? "Wall" : "Box");
+            o.SetActive(false);
+            o.SetLayer(LEVEL_LAYER);
+            BoxCollider& box = o.AddComponent<BoxCollider>();
+            box.size = wall ? Vector3{Random::Range(8.0f, 20.0f), 3.0f, 0.4f}
+                            : Vector3{Random::Range(1.0f, 4.0f), Random::Range(1.0f, 3.0f), Random::Range(1.0f, 4.0f)};
+            box.material = surfaces[i % 3];
+            p.y = box.size.y * 0.5f;
+            const Quaternion r = Quaternion::Euler(0, Random::Range(0.0f, 180.0f), 0);
+            o.SetPositionAndRotation(p, r);
+            o.SetActive(true);
+            rawWorld.AddBox(p, r, box.size, LEVEL_LAYER);
+        }
+    }
+
+    void BuildFighters()
+    {
+        const Template* rifle = Resources::LoadTemplate("G36");
+        AudioClip* hurt[] = {AudioClip::Load("hurt_1"), AudioClip::Load("hurt_2")};
+        const int perTeam = (options.characters + 1) / 2;
+        for (int i = 0; i < options.characters; ++i) {
+            const int team = i % 2;
+            const int slot = i / 2;
+            const float x = (float(slot) - float(perTeam - 1) * 0.5f) * TEAM_SPACING;
+            const float z = team == 0 ? -TEAM_GAP : TEAM_GAP;
+            GameObject& o = world.CreateObject(i == 0 ? "Player" : "Fighter");
+            o.SetActive(false);
+            o.SetLayer(CHARACTER_LAYER);
+            o.SetPosition({x, 0.05f, z});
+            o.SetRotation(Quaternion::Euler(0, team == 0 ? 0.0f : 180.0f, 0));
+            o.AddComponent<HumanoidFigure>();
+            o.AddComponent<Animator>().controller = "Humanoid";
+            Rigidbody& body = o.AddComponent<Rigidbody>();
+            body.freezeRotation = true;
+            body.mass = 70.0f;
+            CapsuleCollider& capsule = o.AddComponent<CapsuleCollider>();
+            capsule.center = {0, CAPSULE_CENTRE, 0};
+            capsule.height = CAPSULE_HEIGHT;
+            capsule.radius = CAPSULE_RADIUS;
+            o.AddComponent<AudioSource>();
+            o.AddComponent<Actor>().actorID = team;
+            // Nobody falls: the fight stays as busy at the end as at the start.
+            o.AddComponent<CharacterHealth>().startingHealth = 1e9f;
+            o.AddComponent<CharacterEffects>();
+            CharacterSounds& sounds = o.AddComponent<CharacterSounds>();
+            for (AudioClip* c : hurt)
+                if (c)
+                    sounds.hurtSound.push_back(c);
+            CharacterMotor& motor = o.AddComponent<CharacterMotor>();
+            motor.stats = {2.0f, 8.0f, 1.0f};
+            motor.states.isActive = true;
+            motor.groundLayer = 1 << LEVEL_LAYER;
+            motor.groundOffset = GROUND_OFFSET;
+            motor.groundCheckDistance = GROUND_CHECK;
+            InputHandler& input = o.AddComponent<InputHandler>();
+            Weapon* gun = nullptr;
+            if (rifle)
+                if (GameObject* g = world.Instantiate(*rifle, o.Position(), o.Rotation(), &o)) {
+                    g->SetLocalPosition({0.25f, 1.35f, 0.45f});
+                    gun = g->GetComponent<Weapon>();
+                }
+            o.SetActive(true);
+            if (i > 0)
+                input.isAI = true;  // the bench is its brain: it walks it and pulls the trigger
+            if (CharacterEffects* fx = o.GetComponent<CharacterEffects>())
+                if (SkinnedMeshRenderer* part = o.FindInChildren<SkinnedMeshRenderer>())
+                    fx->bodyMesh.emplace_back(part);
+            if (gun) {
+                gun->bulletsLeft = 1 << 30;
+                gun->maxBullets = 1 << 30;
+            }
+            fighters.push_back({&o, &motor, gun, team == 0 ? Color::Cyan : Color::Magenta, float(i) * 0.7f});
+        }
+    }
+
+    int InFlight() const
+    {
+        const ProjectileBulletPool* pool = ProjectileBulletPool::Instance();
+        return pool ? pool->MadeCount() - pool->projectilePool.Count() : 0;
+    }
+
+    // What the AI brains and the player's fire control do, then the engine's frame.
+    void Frame(Figures& fig)
+    {
+        const float t = world.Time().time;
+        int flying = InFlight();
+        for (size_t i = 0; i < fighters.size(); ++i) {
+            Fighter& f = fighters[i];
+            CharacterMotor& motor = *f.motor;
+            const GameObject* target = motor.targetActor.Get();
+            if (i > 0)
+                motor.inp.moveDirection = Vector3::Right() * (std::sin(t * 0.8f + f.phase) > 0.0f ? 1.0f : -1.0f);
+            if (!target || !f.gun->canFire || flying >= options.bullets)
+                continue;
+            const Vector3 chest = target->Position() + Vector3{0, 1.2f, 0};
+            if (i == 0) {
+                AimCamera(*f.object, chest);
+                f.gun->PlayEffectsLocal(f.paint);
+                if (f.gun->fireTimer == 0.0f) {
+                    QueryLog::SetAiming(true);
+                    f.gun->ShootProjectileBullet(f.paint, PLAYER_SHOT_MASK);
+                    QueryLog::SetAiming(false);
+                }
+            } else {
+                f.gun->ShootProjectileBullet(chest - f.gun->Owner().Position(), f.paint);
+                f.gun->fireTimer = 0.0f;
+            }
+            ++flying;
+            ++fig.shots;
+        }
+        world.Step(1);
+    }
+
+    // A shoulder camera behind the player, looking at what it shoots.
+    void AimCamera(GameObject& player, Vector3 at)
+    {
+        const Vector3 eye =
+            player.Position() + Vector3{0.6f, 1.7f, 0.0f} - (at - player.Position()).Normalized() * 3.0f;
+        camera->Owner().SetPositionAndRotation(eye, Quaternion::LookRotation(at - eye, Vector3::Up()));
+    }
+
+    void ReplayRaw(Figures& fig)
+    {
+        for (const Fighter& f : fighters)
+            rawWorld.AddCapsule(f.object->Position(), CAPSULE_CENTRE, CAPSULE_RADIUS, CAPSULE_HEIGHT, CHARACTER_LAYER);
+        rawWorld.Finish();
+        for (int k = 0; k < QueryLog::KIND_COUNT; ++k) {
+            const auto kind = QueryLog::Kind(k);
+            fig.queries[size_t(k)] = QueryLog::Of(kind).count;
+            fig.rawSeconds[size_t(k)] =
+                rawWorld.Replay(kind, QueryLog::Of(kind), fig.queries[size_t(k)], fig.rawFound[size_t(k)]);
+            fig.rawTotalSeconds += fig.rawSeconds[size_t(k)];
+            fig.oursSeconds[size_t(k)] =
+                ReplayOurs(kind, QueryLog::Of(kind), fig.queries[size_t(k)], fig.oursFound[size_t(k)]);
+            fig.oursTotalSeconds += fig.oursSeconds[size_t(k)];
+        }
+    }
+
+    // The same calls again through the game's own query layer, on the world as the run left it:
+    // how much of the frame the queries themselves take.
+    double ReplayOurs(QueryLog::Kind kind, const QueryLog::Kept& kept, uint64_t count, uint64_t& hits)
+    {
+        const size_t n = kept.Size();
+        if (n == 0 || count == 0)
+            return 0.0;
+        std::vector<Collider*> found;
+        found.reserve(256);
+        hits = 0;
+        const auto start = std::chrono::steady_clock::now();
+        for (uint64_t k = 0; k < count; ++k) {
+            const QueryLog::Query& q = kept.ring[size_t(k % n)];
+            const QueryTriggers t = q.hitTriggers ? QueryTriggers::Collide : QueryTriggers::Ignore;
+            if (kind == QueryLog::TARGET_SEARCH) {
+                hits += uint64_t(Physics::OverlapSphere(q.origin, q.distance, found, q.layerMask, t));
+            } else {
+                RaycastHit hit;
+                hits += Physics::Raycast(q.origin, q.direction, q.distance, hit, q.layerMask, t);
+            }
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return seconds;
+    }
+
+    Options options;
+    HeadlessWorld world{DT};
+    RawWorld rawWorld;
+    std::vector<Fighter> fighters;
+    Camera* camera = nullptr;
+};
+
+bool ParseInt(const char* text, int& out, int lowest)
+{
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (!end || *end || v < lowest || v > 100000)
+        return false;
+    out = int(v);
+    return true;
+}
+
+bool ParseMinutes(const char* text, double& out)
+{
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (!end || *end || !(v > 0.0) || v > 600.0)
+        return false;
+    out = v;
+    return true;
+}
+
+bool Parse(int argc, char** argv, Options& o)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
+        bool ok = true;
+        if (a == "--no-scaling") {
+            o.scaling = false;
+            continue;
+        }
+        if (!v)
+            ok = false;
+        else if (a == "--characters")
+            ok = ParseInt(v, o.characters, 2);
+        else if (a == "--bullets")
+            ok = ParseInt(v, o.bullets, 0);
+        else if (a == "--statics")
+            ok = ParseInt(v, o.statics, 1);
+        else if (a == "--minutes")
+            ok = ParseMinutes(v, o.minutes);
+        else if (a == "--scaling-minutes")
+            ok = ParseMinutes(v, o.scalingMinutes);
+        else
+            ok = false;
+        if (!ok) {
+            std::fprintf(stderr,
+                         "usage: bench_combat [--characters N>=2] [--bullets N] [--statics N>=1] [--minutes M] "
+                         "[--scaling-minutes M] [--no-scaling]\n(bad or unknown: %s)\n",
+                         a.c_str());
+            return false;
+        }
+        ++i;
+    }
+    return true;
+}
+
+bool RunOnce(const Options& o, Figures& fig)
+{
+    auto combat = std::make_unique<Combat>(o);
+    if (!combat->Build())
+        return false;
+    fig = combat->Run();
+    return true;
+}
+
+double RawUsPerFrame(const Figures& f)
+{
+    return f.rawTotalSeconds * 1e6 / f.frames;
+}
+
+void PrintMain(const Options& o, const Figures& f)
+{
+    std::printf("combat: %d characters, %d bullets at most in flight, %d static colliders, %.1f min at 60 fps\n",
+                o.characters, o.bullets, o.statics, o.minutes);
+    std::printf("  frames                 %d in %.2f s wall clock: %.0f simulated frames per second\n", f.frames,
+                f.wallSeconds, f.frames / f.wallSeconds);
+    std::printf("  us per frame           median %.1f, worst %.1f, mean %.1f\n", f.medianUs, f.worstUs, f.meanUs);
+    std::printf("  shots                  %llu (%.1f a frame), %.1f bullets in flight on average, %d made\n",
+                (unsigned long long)f.shots, double(f.shots) / f.frames, f.averageInFlight, f.bulletsMade);
+    std::printf("  steady frames          %d (from frame %d): %.3f allocations a frame (%.3f by operator new), "
+                "%d frames allocated\n",
+                f.steadyFrames, f.frames - f.steadyFrames, double(f.steadyAllocations) / std::max(f.steadyFrames, 1),
+                double(f.steadyNew) / std::max(f.steadyFrames, 1), f.framesAllocating);
+    std::printf("  scene queries made, and the same replayed straight on Bullet:\n");
+    std::printf("    %-24s %12s %10s %10s %10s %8s %16s\n", "kind", "count", "per frame", "ours ns", "raw ns", "ratio",
+                "found ours/raw");
+    for (int k = 0; k < QueryLog::KIND_COUNT; ++k) {
+        const uint64_t n = f.queries[size_t(k)];
+        if (n == 0)
+            continue;
+        const double ours = f.oursSeconds[size_t(k)] * 1e9 / double(n), raw = f.rawSeconds[size_t(k)] * 1e9 / double(n);
+        std::printf("    %-24s %12llu %10.1f %10.1f %10.1f %8.2f %9.3f/%.3f\n", QueryLog::Name(QueryLog::Kind(k)),
+                    (unsigned long long)n, double(n) / f.frames, ours, raw, ours / std::max(raw, 1e-9),
+                    double(f.oursFound[size_t(k)]) / double(n), double(f.rawFound[size_t(k)]) / double(n));
+    }
+    const double ours = f.oursTotalSeconds * 1e6 / f.frames;
+    std::printf("  queries per frame      ours %.1f us, straight on Bullet %.1f us: %.2fx\n", ours, RawUsPerFrame(f),
+                ours / std::max(RawUsPerFrame(f), 1e-9));
+    std::printf("  frame / raw queries    %.1f us / %.1f us = %.2fx (mean frame over the raw queries per frame)\n",
+                f.meanUs, RawUsPerFrame(f), f.meanUs / std::max(RawUsPerFrame(f), 1e-9));
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!Parse(argc, argv, options))
+        return 2;
+    Log::SetMinLevel(LogLevel::Error);
+    Audio::ForceSilent(true);
+    const auto data = std::filesystem::temp_directory_path() / ("streetpaint-bench-combat-" + std::to_string(getpid()));
+    Paths::SetPersistentDataPath(data.string());
+    RegisterGameTypes();
+    Assets::SetRoot(STREETPAINT_BENCH_ASSETS);
+    QueryLog::Reserve(KEPT_PER_KIND);
+
+    Figures main;
+    if (!RunOnce(options, main))
+        return 1;
+    PrintMain(options, main);
+
+    if (options.scaling) {
+        std::printf("\nscaling (%.1f min each, the other counts as above):\n", options.scalingMinutes);
+        std::printf("  %-26s %10s %10s %10s %10s %10s %8s %10s\n", "run (characters, bullets)", "in flight",
+                    "median us", "worst us", "mean us", "raw q us", "ratio", "allocs/fr");
+        struct Case
+        {
+            const char* label;
+            int characters, bullets;
+        };
+        // The full counts are the 10x of both: one run serves the two comparisons.
+        const Case cases[] = {{"characters 1x", std::max(2, options.characters / 10), options.bullets},
+                              {"bullets 1x", options.characters, options.bullets / 10},
+                              {"both 10x", options.characters, options.bullets}};
+        for (const Case& c : cases) {
+            Options o = options;
+            o.characters = c.characters;
+            o.bullets = c.bullets;
+            o.minutes = options.scalingMinutes;
+            Figures f;
+            if (!RunOnce(o, f))
+                return 1;
+            char label[64];
+            std::snprintf(label, sizeof label, "%s (%d, %d)", c.label, c.characters, c.bullets);
+            std::printf("  %-26s %10.1f %10.1f %10.1f %10.1f %10.1f %8.2f %10.3f\n", label, f.averageInFlight,
+                        f.medianUs, f.worstUs, f.meanUs, RawUsPerFrame(f), f.meanUs / std::max(RawUsPerFrame(f), 1e-9),
+                        double(f.steadyAllocations) / std::max(f.steadyFrames, 1));
+        }
+    }
+    std::filesystem::remove_all(data);
+    return 0;
+}
