@@ -90,63 +90,45 @@ ParticleSystem* EffectsManager::Ready(Handle<ParticleSystem>& effect)
     return made;
 }
 
-void EffectsManager::Restart(ParticleSystem& system)
+// The steps every play form shares; the colour and the normal are left out by some forms.
+void EffectsManager::Play(Handle<ParticleSystem>& effect, Vector3 point, const Vector3* normal, const Color* col)
 {
-    if (system.IsPlaying())
-        system.Stop();
-    system.Play();
+    if (!Usable(point) || (normal && !Usable(*normal))) {
+        Log::WarningOnce(this, "EffectsManager on '%s': impact at a point or normal that is not a number",
+                         Owner().Name().c_str());
+        return;
+    }
+    ParticleSystem* system = Ready(effect);
+    if (!system)
+        return;
+    if (col)
+        ParticleSystem::SetStartColorInChildren(system->Owner(), *col);
+    if (normal && normal->SqrMagnitude() > 1e-10f)
+        system->Owner().SetRotation(Quaternion::LookRotation(*normal));
+    system->Owner().SetPosition(point);
+    if (system->IsPlaying())
+        system->Stop();
+    system->Play();
 }
 
 void EffectsManager::PlayEffectNormalParticle(Handle<ParticleSystem>& effect, Vector3 point, Vector3 normal, Color col)
 {
-    if (!Usable(point) || !Usable(normal)) {
-        Log::WarningOnce(this, "EffectsManager on '%s': impact at a point or normal that is not a number",
-                         Owner().Name().c_str());
-        return;
-    }
-    ParticleSystem* system = Ready(effect);
-    if (!system)
-        return;
-    ParticleSystem::SetStartColorInChildren(system->Owner(), col);
-    if (normal.SqrMagnitude() > 1e-10f)
-        system->Owner().SetRotation(Quaternion::LookRotation(normal));
-    system->Owner().SetPosition(point);
-    Restart(*system);
+    Play(effect, point, &normal, &col);
 }
 
 void EffectsManager::PlayEffectNormalParticle(Handle<ParticleSystem>& effect, Vector3 point, Vector3 normal)
 {
-    PlayEffectNormal(effect, point, normal);
+    Play(effect, point, &normal, nullptr);
 }
 
 void EffectsManager::PlayEffectNormal(Handle<ParticleSystem>& effect, Vector3 point, Vector3 normal)
 {
-    if (!Usable(point) || !Usable(normal)) {
-        Log::WarningOnce(this, "EffectsManager on '%s': impact at a point or normal that is not a number",
-                         Owner().Name().c_str());
-        return;
-    }
-    ParticleSystem* system = Ready(effect);
-    if (!system)
-        return;
-    if (normal.SqrMagnitude() > 1e-10f)
-        system->Owner().SetRotation(Quaternion::LookRotation(normal));
-    system->Owner().SetPosition(point);
-    Restart(*system);
+    Play(effect, point, &normal, nullptr);
 }
 
 void EffectsManager::PlayEffect(Handle<ParticleSystem>& effect, Vector3 point)
 {
-    if (!Usable(point)) {
-        Log::WarningOnce(this, "EffectsManager on '%s': impact at a point that is not a number",
-                         Owner().Name().c_str());
-        return;
-    }
-    ParticleSystem* system = Ready(effect);
-    if (!system)
-        return;
-    system->Owner().SetPosition(point);
-    Restart(*system);
+    Play(effect, point, nullptr, nullptr);
 }
 
 void EffectsManager::StopEffect(Handle<ParticleSystem>& effect)

@@ -43,5 +43,5 @@ protected:
 private:
     // The live scene copy behind `effect`, made on its first use; nullptr when unusable.
     ParticleSystem* Ready(Handle<ParticleSystem>& effect);
-    static void Restart(ParticleSystem& system);
+    void Play(Handle<ParticleSystem>& effect, Vector3 point, const Vector3* normal, const Color* col);
 };
