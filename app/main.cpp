@@ -51,6 +51,7 @@ struct Options
     std::string renderScale;  // empty: the stored setting "renderScale" (full size when none)
     std::string inputScript;
     bool logStamps = false;
+    LogLevel logLevel = LogLevel::Debug;
 };
 
 void Usage(FILE* to)
@@ -58,7 +59,8 @@ void Usage(FILE* to)
     std::fprintf(to, "usage: streetpaint [--headless] [--scene NAME] [--frames N] [--dt SECONDS] [--seed S]\n"
                      "                   [--data-dir DIR] [--assets DIR] [--dump FILE --dump-frames 10,120,600]\n"
                      "                   [--width W] [--height H] [--fullscreen] [--screenshot FILE.png --frames N]\n"
-                     "                   [--render-scale 0.5..1|auto] [--input-script FILE] [--log-stamps]\n");
+                     "                   [--render-scale 0.5..1|auto] [--input-script FILE] [--log-stamps]\n"
+                     "                   [--log-level debug|warning|error]\n");
 }
 
 template <class T>
@@ -154,6 +156,19 @@ int ParseOptions(int argc, char** argv, Options& o)
             o.inputScript = v;
         } else if (arg == "--log-stamps") {
             o.logStamps = true;
+        } else if (arg == "--log-level") {
+            if (!value(v))
+                return EXIT_USAGE;
+            if (v == "debug")
+                o.logLevel = LogLevel::Debug;
+            else if (v == "warning")
+                o.logLevel = LogLevel::Warning;
+            else if (v == "error")
+                o.logLevel = LogLevel::Error;
+            else {
+                std::fprintf(stderr, "streetpaint: --log-level takes debug, warning or error\n");
+                return EXIT_USAGE;
+            }
         } else if (arg == "--dump") {
             if (!value(v))
                 return EXIT_USAGE;
@@ -317,6 +332,7 @@ int main(int argc, char** argv)
         Paths::SetPersistentDataPath(options.dataDir);
     Random::Seed(options.seed);
     std::unique_ptr<FrameStampSink> stamps;
+    Log::SetMinLevel(options.logLevel);
     if (options.logStamps)
         stamps = std::make_unique<FrameStampSink>();
     RegisterGameTypes();
