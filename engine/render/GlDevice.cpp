@@ -634,9 +634,6 @@ void GlDevice::Render(RenderSystem& scene, RenderStats& stats)
         glBindTexture(GL_TEXTURE_2D, shadowMap);
         glActiveTexture(GL_TEXTURE0);
         DrawMeshes(false, stats);
-        // Hands the opaque work to the rasteriser now: a software driver then fills those
-        // pixels on its threads while this one goes on with the sky, particles and UI.
-        glFlush();
         EndPass(RenderPass::Opaque, stats);
         // Last of the opaque things, where nothing stands in front: each sky pixel is shaded once.
         DrawSky(scene, *cam, viewProj, stats);
