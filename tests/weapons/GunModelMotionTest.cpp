@@ -105,4 +105,18 @@ TEST_F(GunModelMotion, AReloadCuttingAShotShortLeavesTheModelAtRest)
     ExpectNear(Model(gun).LocalPosition(), Vector3{}, 1e-5f, "no recoil left over");
     EXPECT_LT(Quaternion::Angle(Model(gun).LocalRotation(), Quaternion::Identity()), 0.01f);
 }
+
+// A gun built without a model: its motions have nothing to move, which is said once, and
+// the gun itself still never moves.
+TEST_F(GunModelMotion, AGunWithoutAModelSaysSoOnceAndStaysPut)
+{
+    MakePool();
+    LogCapture log;
+    HandGun& gun = MakeGun<HandGun>([](HandGun&) {}, nullptr, HELD_AT);
+    Step(2);
+    gun.PlayEffectsLocal(Color::Red);
+    Step(30);
+    ExpectNear(gun.Owner().LocalPosition(), HELD_AT, 1e-5f, "through the shot");
+    EXPECT_EQ(log.Count("Animator on 'Gun': state 'idle' keys the child 'Model', which it lacks"), 1) << log.Dump();
+}
 }  // namespace
