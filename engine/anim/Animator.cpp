@@ -609,8 +609,11 @@ void Animator::ApplyKeys(const AnimatorStateDef& state, float time)
 {
     const ClipDef& c = state.clip;
     GameObject* target = c.path.empty() ? &Owner() : Owner().FindChild(c.path);
-    if (!target)
+    if (!target) {
+        Log::WarningOnce(this, "Animator on '%s': state '%s' keys the child '%s', which it lacks",
+                         Owner().Name().c_str(), state.name.c_str(), c.path.c_str());
         return;
+    }
     float seconds = time * state.length;
     if (state.loop)
         seconds -= std::floor(time) * state.length;

@@ -389,6 +389,12 @@ void BuildDome(std::vector<float>& dirs, std::vector<uint16_t>& indices)
 
 GlDevice::~GlDevice()
 {
+    for (Texture* t : uploadedTextures) {
+        const GLuint id = t->backendId;
+        glDeleteTextures(1, &id);
+        t->backendId = 0;
+        t->backendVersion = 0;
+    }
     for (const MeshBuffers& b : meshBuffers) {
         if (b.vbo)
             glDeleteBuffers(1, &b.vbo);
@@ -568,6 +574,7 @@ uint32_t GlDevice::TextureId(Texture* texture)
         glGenTextures(1, &id);
         texture->backendId = id;
         texture->backendVersion = 0;
+        uploadedTextures.push_back(texture);
     }
     if (texture->backendVersion != texture->Version()) {
         glBindTexture(GL_TEXTURE_2D, texture->backendId);

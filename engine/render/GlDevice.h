@@ -166,8 +166,11 @@ private:
     uint32_t emptyVao = 0;
     uint32_t dynamicVao = 0, dynamicVbo = 0;
     std::vector<MeshBuffers> meshBuffers;  // by mesh id
-    std::vector<DrawItem> items;           // seen by the camera; transparent ones last
-    std::vector<DrawItem> casters;         // opaque lit renderers in the sun's view; moving ones last
+    // Textures given a GL name by this device: the names die with its context, so the
+    // device frees them and clears the textures' marks before it goes.
+    std::vector<Texture*> uploadedTextures;
+    std::vector<DrawItem> items;    // seen by the camera; transparent ones last
+    std::vector<DrawItem> casters;  // opaque lit renderers in the sun's view; moving ones last
     size_t firstMovingCaster = 0;
     std::vector<float> instanceData;
     std::vector<float> billboardData;

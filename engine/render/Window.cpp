@@ -12,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/input/TouchControls.h"
+#include "engine/render/GlContext.h"
 #include "engine/render/GlDevice.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
@@ -181,8 +182,9 @@ Window::~Window()
     for (SDL_GameController* c : state->controllers)
         SDL_GameControllerClose(c);
     if (state->context) {
-        // The device frees its GL objects while the context still exists.
+        // The device and the overlays free their GL objects while the context still exists.
         SDL_GL_MakeCurrent(state->window, state->context);
+        GlContext::Closing();
         state->device.reset();
         SDL_GL_DeleteContext(state->context);
     }

@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "engine/render/GlContext.h"
 #include "engine/render/Overlay.h"
 #include "engine/ui/UiDrawer.h"
 #include "engine/ui/UiSystem.h"
@@ -37,6 +38,16 @@ PanelState panel;
 const char* const AXES[] = {"Horizontal", "Vertical", "Mouse X", "Mouse Y"};
 const char* const BUTTONS[] = {"Fire1", "Fire2", "Fire3", "Jump"};
 
+// The backend's GL objects go with the window's context; the next one starts it again.
+void ReleaseBackend()
+{
+    if (!panel.ready)
+        return;
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui::DestroyContext();
+    panel.ready = false;
+}
+
 void DrawPanel(void*, int w, int h)
 {
     if (Input::GetKeyDown(KeyCode::F1))
@@ -55,6 +66,7 @@ void DrawPanel(void*, int w, int h)
             return;
         }
         panel.ready = true;
+        GlContext::OnClosing(&ReleaseBackend);
     }
     ImGuiIO& io = ImGui::GetIO();
     World* world = World::CurrentOrNull();
@@ -116,10 +128,7 @@ void Uninstall()
 {
     if (panel.installed)
         Overlay::Remove(&DrawPanel, nullptr);
-    if (panel.ready) {
-        ImGui_ImplOpenGL3_Shutdown();
-        ImGui::DestroyContext();
-    }
+    ReleaseBackend();
     panel.installed = panel.ready = panel.visible = false;
 }
 

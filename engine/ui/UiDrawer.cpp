@@ -12,6 +12,7 @@
 #include "engine/core/Assets.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/render/GlContext.h"
 #include "engine/render/GlProgram.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Button.h"
@@ -207,6 +208,7 @@ bool Init()
     state.vertices.reserve(6 * 1024);
     state.batches.reserve(64);
     state.ready = true;
+    GlContext::OnClosing(&ReleaseUiDrawer);
     return true;
 }
 

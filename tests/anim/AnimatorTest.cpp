@@ -594,6 +594,8 @@ TEST(AnimatorKeys, GameControllersKeyTheirObjectsAndCallTheGunCues)
     LogCapture log;
 
     GameObject& gun = world.CreateObject("Gun");
+    gun.SetLocalPosition({0.3f, -0.2f, 0.5f});
+    GameObject& model = world.CreateObject("Model", &gun);  // the gun's motions move its model
     Animator& g = gun.AddComponent<Animator>();
     CueRecorder& cues = gun.AddComponent<CueRecorder>();
     g.SetController(AnimatorController::Load("Gun"));
@@ -601,13 +603,14 @@ TEST(AnimatorKeys, GameControllersKeyTheirObjectsAndCallTheGunCues)
     g.SetTrigger("reload");
     world.Step(120);
     EXPECT_EQ(cues.cues, (std::vector<std::string>{"ClipOut", "ClipIn", "SlideBack"}));
-    EXPECT_TRUE(g.GetCurrentAnimatorStateInfo(0).IsName("idle"));
-    EXPECT_TRUE(gun.LocalRotation() == Quaternion::Identity()) << "the reload turn ends at rest";
+    EXPECT_TRUE(g.GetCurrentAnimatorStateInfo(1).IsName("idle"));
+    EXPECT_TRUE(model.LocalRotation() == Quaternion::Identity()) << "the reload turn ends at rest";
     g.CrossFade("fire", 0.0f);
     world.Step(1);
-    EXPECT_LT(gun.LocalPosition().z, -0.04f) << "kicked back";
+    EXPECT_LT(model.LocalPosition().z, -0.04f) << "kicked back";
     world.Step(20);
-    EXPECT_NEAR(gun.LocalPosition().z, 0.0f, 1e-4f);
+    EXPECT_NEAR(model.LocalPosition().z, 0.0f, 1e-4f);
+    EXPECT_TRUE(gun.LocalPosition() == Vector3(0.3f, -0.2f, 0.5f)) << "the gun itself never moves";
 
     struct Case
     {
