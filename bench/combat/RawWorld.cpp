@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
 
 namespace
 {
@@ -46,14 +47,41 @@ struct RawWorld::Parts
     std::vector<std::vector<Vector3>> vertices;
     std::vector<std::vector<int>> triangles;
 
-    void Add(std::unique_ptr<btCollisionShape> shape, const btTransform& t, int layer)
+    // The level again, in a world of its own that simulates: Bullet's stock parts and settings,
+    // but for the bounds of static objects, which a level that never moves need not refresh.
+    btDefaultCollisionConfiguration stepConfig;
+    btCollisionDispatcher stepDispatcher{&stepConfig};
+    btDbvtBroadphase stepBroadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld steps{&stepDispatcher, &stepBroadphase, &solver, &stepConfig};
+    std::vector<std::unique_ptr<btCollisionObject>> stepStatics;
+    std::vector<std::unique_ptr<btRigidBody>> walkers;
+    std::vector<float> walkerCentres;
+
+    Parts()
+    {
+        steps.setGravity({0.0f, -9.81f, 0.0f});
+        steps.setForceUpdateAllAabbs(false);
+    }
+
+    void Add(std::unique_ptr<btCollisionShape> shape, const btTransform& t, int layer, float friction = 0.5f,
+             float bounciness = 0.0f)
     {
         auto o = std::make_unique<btCollisionObject>();
         o->setCollisionShape(shape.get());
         o->setWorldTransform(t);
         world.addCollisionObject(o.get(), int(1u << layer), -1);
+        // Level pieces collide with what moves only, so pieces resting on each other make no pairs.
+        auto s = std::make_unique<btCollisionObject>();
+        s->setCollisionShape(shape.get());
+        s->setWorldTransform(t);
+        s->setFriction(friction);
+        s->setRestitution(bounciness);
+        s->setCollisionFlags(s->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
+        steps.addCollisionObject(s.get(), int(1u << layer), ~int(1u << layer));
         shapes.push_back(std::move(shape));
         objects.push_back(std::move(o));
+        stepStatics.push_back(std::move(s));
     }
 };
 
@@ -63,12 +91,16 @@ RawWorld::~RawWorld()
 {
     for (auto& o : parts->objects)
         parts->world.removeCollisionObject(o.get());
+    for (auto& b : parts->walkers)
+        parts->steps.removeRigidBody(b.get());
+    for (auto& o : parts->stepStatics)
+        parts->steps.removeCollisionObject(o.get());
 }
 
-void RawWorld::AddBox(Vector3 position, Quaternion rotation, Vector3 size, int layer)
+void RawWorld::AddBox(Vector3 position, Quaternion rotation, Vector3 size, int layer, float friction, float bounciness)
 {
     const btTransform t(btQuaternion(rotation.x, rotation.y, rotation.z, rotation.w), Bt(position));
-    parts->Add(std::make_unique<btBoxShape>(Bt(size * 0.5f)), t, layer);
+    parts->Add(std::make_unique<btBoxShape>(Bt(size * 0.5f)), t, layer, friction, bounciness);
 }
 
 void RawWorld::AddCapsule(Vector3 foot, float centre, float radius, float height, int layer)
@@ -77,7 +109,8 @@ void RawWorld::AddCapsule(Vector3 foot, float centre, float radius, float height
     parts->Add(std::make_unique<btCapsuleShape>(radius, std::max(height - 2.0f * radius, 0.0f)), t, layer);
 }
 
-void RawWorld::AddMesh(std::vector<Vector3> vertices, std::vector<int> triangles, int layer)
+void RawWorld::AddMesh(std::vector<Vector3> vertices, std::vector<int> triangles, int layer, float friction,
+                       float bounciness)
 {
     parts->vertices.push_back(std::move(vertices));
     parts->triangles.push_back(std::move(triangles));
@@ -87,7 +120,46 @@ void RawWorld::AddMesh(std::vector<Vector3> vertices, std::vector<int> triangles
                                                              int(v.size()), &v[0].x, int(sizeof(Vector3)));
     auto shape = std::make_unique<btBvhTriangleMeshShape>(mesh.get(), true);
     parts->meshes.push_back(std::move(mesh));
-    parts->Add(std::move(shape), btTransform::getIdentity(), layer);
+    parts->Add(std::move(shape), btTransform::getIdentity(), layer, friction, bounciness);
+}
+
+int RawWorld::AddWalker(Vector3 foot, float centre, float radius, float height, float mass, int layer, int mask)
+{
+    auto shape = std::make_unique<btCapsuleShape>(radius, std::max(height - 2.0f * radius, 0.0f));
+    btVector3 inertia(0, 0, 0);
+    shape->calculateLocalInertia(mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape.get(), inertia);
+    info.m_startWorldTransform = btTransform(btQuaternion::getIdentity(), Bt(foot + Vector3{0, centre, 0}));
+    auto body = std::make_unique<btRigidBody>(info);
+    body->setAngularFactor(0.0f);
+    parts->steps.addRigidBody(body.get(), int(1u << layer), mask);
+    parts->shapes.push_back(std::move(shape));
+    parts->walkers.push_back(std::move(body));
+    parts->walkerCentres.push_back(centre);
+    return int(parts->walkers.size()) - 1;
+}
+
+double RawWorld::Walk(const std::vector<Vector3>& velocities, int steps, float dt)
+{
+    const size_t n = parts->walkers.size();
+    if (n == 0 || steps <= 0 || velocities.size() < n * size_t(steps))
+        return 0.0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int s = 0; s < steps; ++s) {
+        const Vector3* v = &velocities[size_t(s) * n];
+        for (size_t i = 0; i < n; ++i) {
+            parts->walkers[i]->setLinearVelocity(Bt(v[i]));
+            parts->walkers[i]->activate(true);
+        }
+        parts->steps.stepSimulation(dt, 0);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+Vector3 RawWorld::WalkerFoot(int index) const
+{
+    const btVector3& p = parts->walkers[size_t(index)]->getWorldTransform().getOrigin();
+    return {p.x(), p.y() - parts->walkerCentres[size_t(index)], p.z()};
 }
 
 void RawWorld::Finish()
