@@ -194,9 +194,11 @@ struct Figures
     std::array<uint64_t, QueryLog::KIND_COUNT> oursFound{};
     double rawTotalSeconds = 0.0;
     double oursTotalSeconds = 0.0;
-    int fixedSteps = 0;           // the game's physics steps in the timed frames
-    double rawStepSeconds = 0.0;  // as many steps of the plain Bullet dynamics world
-    double walkDrift = 0.0;       // mean metres between a raw walker's feet and its character's at the end
+    int fixedSteps = 0;                // the game's physics steps in the timed frames
+    double rawStepSeconds = 0.0;       // as many steps of the plain Bullet dynamics world
+    double compoundStepSeconds = 0.0;  // the same with the capsules held as our bodies hold them
+    double walkDrift = 0.0;            // mean metres between a raw walker's feet and its character's at the end
+    double compoundDrift = 0.0;
 };
 
 class Combat
@@ -283,9 +285,14 @@ public:
             std::fprintf(stderr, "the step recorder saw %d of %d physics steps (%d past its reserve)\n",
                          recorder->steps, fig.fixedSteps, recorder->dropped);
         fig.rawStepSeconds = rawWorld.Walk(recorder->velocities, recorder->steps, fixedDt);
-        for (size_t i = 0; i < fighters.size(); ++i)
-            fig.walkDrift += (rawWorld.WalkerFoot(int(i)) - fighters[i].object->Position()).Magnitude();
+        fig.compoundStepSeconds = rawWorld.Walk(recorder->velocities, recorder->steps, fixedDt, true);
+        for (size_t i = 0; i < fighters.size(); ++i) {
+            const Vector3 feet = fighters[i].object->Position();
+            fig.walkDrift += (rawWorld.WalkerFoot(int(i)) - feet).Magnitude();
+            fig.compoundDrift += (rawWorld.WalkerFoot(int(i), true) - feet).Magnitude();
+        }
         fig.walkDrift /= double(std::max<size_t>(fighters.size(), 1));
+        fig.compoundDrift /= double(std::max<size_t>(fighters.size(), 1));
         fig.frames = frames;
         fig.averageInFlight = inFlight / frames;
         fig.bulletsMade = ProjectileBulletPool::Instance()->MadeCount();
@@ -626,6 +633,11 @@ void PrintMain(const Options& o, const Figures& f)
     std::printf("                                     given the characters' velocities at each step; feet end "
                 "%.3f m from the game's on average\n",
                 f.walkDrift);
+    std::printf("    raw step, compound   %8.1f us  the same, each capsule inside a one-child btCompoundShape at the "
+                "feet as our bodies hold it\n",
+                f.compoundStepSeconds * 1e6 / f.frames);
+    std::printf("                                     (not in the ratios below); feet end %.3f m from the game's\n",
+                f.compoundDrift);
     std::printf("    raw queries          %8.1f us  the frame's scene queries above, on a btCollisionWorld\n", queries);
     std::printf("    frame                %8.1f us  mean of our whole frame: game code, physics step and queries\n",
                 f.meanUs);
