@@ -10,9 +10,10 @@
 // counted by kind and then replayed in the same number on a plain Bullet world holding the
 // same colliders. The frame also steps the physics, so a plain Bullet dynamics world with the
 // same colliders steps as often, its capsule bodies given the velocities the characters' bodies
-// had before each of the game's steps. The frame's cost is set against the raw queries alone
-// and against the raw step and queries together. Then the 1x / 10x scaling of the characters
-// and the bullets, on shorter runs.
+// had before each of the game's steps, and once more with each capsule held in a one-child
+// compound shape, as the engine's bodies hold their colliders. The frame's cost is set against
+// the raw queries alone and against the plain raw step and the queries together. Then the
+// 1x / 10x scaling of the characters and the bullets, on shorter runs.
 //
 //   bench_combat [--characters 40] [--bullets 200] [--statics 300] [--minutes 10]
 //                [--scaling-minutes 1] [--no-scaling]
