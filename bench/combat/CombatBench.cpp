@@ -8,8 +8,12 @@
 // It prints the frames simulated per wall-clock second, the cost of a frame (median,
 // worst), the heap allocations of steady frames, and the scene queries the frames made,
 // counted by kind and then replayed in the same number on a plain Bullet world holding the
-// same colliders, with the ratio of the frame's cost to theirs. Then the 1x / 10x scaling
-// of the characters and the bullets, on shorter runs.
+// same colliders. The frame also steps the physics, so a plain Bullet dynamics world with the
+// same colliders steps as often, its capsule bodies given the velocities the characters' bodies
+// had before each of the game's steps, and once more with each capsule held in a one-child
+// compound shape, as the engine's bodies hold their colliders. The frame's cost is set against
+// the raw queries alone and against the plain raw step and the queries together. Then the
+// 1x / 10x scaling of the characters and the bullets, on shorter runs.
 //
 //   bench_combat [--characters 40] [--bullets 200] [--statics 300] [--minutes 10]
 //                [--scaling-minutes 1] [--no-scaling]
@@ -67,6 +71,7 @@ constexpr float CAPSULE_HEIGHT = 1.8f;
 constexpr float CAPSULE_RADIUS = 0.35f;
 constexpr float GROUND_OFFSET = 0.5f;
 constexpr float GROUND_CHECK = 0.7f;
+constexpr float CHARACTER_MASS = 70.0f;  // kg
 constexpr float TEAM_GAP = 15.0f;        // metres from the middle line to each team's line
 constexpr float TEAM_SPACING = 2.5f;     // metres between neighbours in a line
 constexpr int PLAYER_SHOT_MASK = -2049;  // every layer but the player's own
@@ -136,6 +141,33 @@ const char* const SCENE = R"({
   ]
 })";
 
+// Notes each fighter's body velocity at every fixed step, after the motors have set theirs and
+// before the physics steps: the hooks of one step run in the order their objects came alive,
+// and this one comes alive after the fighters.
+class StepRecorder : public Component
+{
+public:
+    std::vector<Rigidbody*> bodies;
+    std::vector<Vector3> velocities;  // bodies.size() a step, reserved for the whole run
+    int steps = 0;
+    int dropped = 0;  // steps past the reserve
+    bool recording = false;
+
+protected:
+    void FixedUpdate(float) override
+    {
+        if (!recording)
+            return;
+        if (velocities.size() + bodies.size() > velocities.capacity()) {
+            ++dropped;
+            return;
+        }
+        for (Rigidbody* b : bodies)
+            velocities.push_back(b->Velocity());
+        ++steps;
+    }
+};
+
 struct Fighter
 {
     GameObject* object = nullptr;
@@ -163,6 +195,11 @@ struct Figures
     std::array<uint64_t, QueryLog::KIND_COUNT> oursFound{};
     double rawTotalSeconds = 0.0;
     double oursTotalSeconds = 0.0;
+    int fixedSteps = 0;                // the game's physics steps in the timed frames
+    double rawStepSeconds = 0.0;       // as many steps of the plain Bullet dynamics world
+    double compoundStepSeconds = 0.0;  // the same with the capsules held as our bodies hold them
+    double walkDrift = 0.0;            // mean metres between a raw walker's feet and its character's at the end
+    double compoundDrift = 0.0;
 };
 
 class Combat
@@ -182,6 +219,10 @@ public:
         BuildLevel();
         BuildFighters();
         rawWorld.Finish();
+        GameObject& recorderObject = world.CreateObject("Step Recorder");
+        recorder = &recorderObject.AddComponent<StepRecorder>();
+        for (Fighter& f : fighters)
+            recorder->bodies.push_back(f.object->GetComponent<Rigidbody>());
         camera = Camera::Main();
         // Sized for the busiest moment, as a level would be, so that growth stays out of steady frames.
         if (ProjectileBulletPool* pool = ProjectileBulletPool::Instance())
@@ -210,6 +251,15 @@ public:
         QueryLog::Clear();
         QueryLog::SetGroundProbe(GROUND_CHECK);
         QueryLog::Start();
+        const float fixedDt = world.Time().fixedDeltaTime;
+        for (const Fighter& f : fighters)
+            rawWorld.AddWalker(f.object->Position(), CAPSULE_CENTRE, CAPSULE_RADIUS, CAPSULE_HEIGHT, CHARACTER_MASS,
+                               CHARACTER_LAYER, Physics::CollisionMask(CHARACTER_LAYER));
+        // Frame time over fixed step, and then some, steps a frame at most.
+        const size_t stepsReserved = size_t(frames) * size_t(std::ceil(DT / fixedDt) + 1.0f);
+        recorder->velocities.reserve(stepsReserved * fighters.size());
+        const int stepsBefore = Physics::Of(world).StepCount();
+        recorder->recording = true;
         double inFlight = 0.0;
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < frames; ++i) {
@@ -229,7 +279,21 @@ public:
             inFlight += double(InFlight());
         }
         fig.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        recorder->recording = false;
         QueryLog::Stop();
+        fig.fixedSteps = Physics::Of(world).StepCount() - stepsBefore;
+        if (recorder->steps != fig.fixedSteps || recorder->dropped > 0)
+            std::fprintf(stderr, "the step recorder saw %d of %d physics steps (%d past its reserve)\n",
+                         recorder->steps, fig.fixedSteps, recorder->dropped);
+        fig.rawStepSeconds = rawWorld.Walk(recorder->velocities, recorder->steps, fixedDt);
+        fig.compoundStepSeconds = rawWorld.Walk(recorder->velocities, recorder->steps, fixedDt, true);
+        for (size_t i = 0; i < fighters.size(); ++i) {
+            const Vector3 feet = fighters[i].object->Position();
+            fig.walkDrift += (rawWorld.WalkerFoot(int(i)) - feet).Magnitude();
+            fig.compoundDrift += (rawWorld.WalkerFoot(int(i), true) - feet).Magnitude();
+        }
+        fig.walkDrift /= double(std::max<size_t>(fighters.size(), 1));
+        fig.compoundDrift /= double(std::max<size_t>(fighters.size(), 1));
         fig.frames = frames;
         fig.averageInFlight = inFlight / frames;
         fig.bulletsMade = ProjectileBulletPool::Instance()->MadeCount();
@@ -265,10 +329,13 @@ private:
                     const int a = z * (GROUND_CELLS + 1) + x, b = a + 1, d = a + GROUND_CELLS + 1, e = d + 1;
                     tris.insert(tris.end(), {a, d, b, b, d, e});
                 }
-            rawWorld.AddMesh(verts, tris, LEVEL_LAYER);
             MeshCollider& mesh = ground.AddComponent<MeshCollider>();
-            mesh.SetTriangles(std::move(verts), std::move(tris));
             mesh.material = PhysicsMaterial::Find("Concrete");
+            if (mesh.material)
+                rawWorld.AddMesh(verts, tris, LEVEL_LAYER, mesh.material->dynamicFriction, mesh.material->bounciness);
+            else
+                rawWorld.AddMesh(verts, tris, LEVEL_LAYER);
+            mesh.SetTriangles(std::move(verts), std::move(tris));
         }
         ground.SetActive(true);
         PhysicsMaterial* surfaces[] = {PhysicsMaterial::Find("Concrete"), PhysicsMaterial::Find("Metal"),
@@ -293,7 +360,10 @@ private:
             const Quaternion r = Quaternion::Euler(0, Random::Range(0.0f, 180.0f), 0);
             o.SetPositionAndRotation(p, r);
             o.SetActive(true);
-            rawWorld.AddBox(p, r, box.size, LEVEL_LAYER);
+            if (box.material)
+                rawWorld.AddBox(p, r, box.size, LEVEL_LAYER, box.material->dynamicFriction, box.material->bounciness);
+            else
+                rawWorld.AddBox(p, r, box.size, LEVEL_LAYER);
         }
     }
 
@@ -316,7 +386,7 @@ private:
             o.AddComponent<Animator>().controller = "Humanoid";
             Rigidbody& body = o.AddComponent<Rigidbody>();
             body.freezeRotation = true;
-            body.mass = 70.0f;
+            body.mass = CHARACTER_MASS;
             CapsuleCollider& capsule = o.AddComponent<CapsuleCollider>();
             capsule.center = {0, CAPSULE_CENTRE, 0};
             capsule.height = CAPSULE_HEIGHT;
@@ -450,6 +520,7 @@ private:
     RawWorld rawWorld;
     std::vector<Fighter> fighters;
     Camera* camera = nullptr;
+    StepRecorder* recorder = nullptr;
 };
 
 bool ParseInt(const char* text, int& out, int lowest)
@@ -522,6 +593,11 @@ double RawUsPerFrame(const Figures& f)
     return f.rawTotalSeconds * 1e6 / f.frames;
 }
 
+double RawStepUsPerFrame(const Figures& f)
+{
+    return f.rawStepSeconds * 1e6 / f.frames;
+}
+
 void PrintMain(const Options& o, const Figures& f)
 {
     std::printf("combat: %d characters, %d bullets at most in flight, %d static colliders, %.1f min at 60 fps\n",
@@ -550,8 +626,24 @@ void PrintMain(const Options& o, const Figures& f)
     const double ours = f.oursTotalSeconds * 1e6 / f.frames;
     std::printf("  queries per frame      ours %.1f us, straight on Bullet %.1f us: %.2fx\n", ours, RawUsPerFrame(f),
                 ours / std::max(RawUsPerFrame(f), 1e-9));
-    std::printf("  frame / raw queries    %.1f us / %.1f us = %.2fx (mean frame over the raw queries per frame)\n",
-                f.meanUs, RawUsPerFrame(f), f.meanUs / std::max(RawUsPerFrame(f), 1e-9));
+    const double step = RawStepUsPerFrame(f), queries = RawUsPerFrame(f);
+    std::printf("  straight on Bullet, per frame (the frame's mean over all %d frames):\n", f.frames);
+    std::printf("    raw step             %8.1f us  %d fixed steps of a btDiscreteDynamicsWorld with the level and "
+                "%d capsule bodies\n",
+                step, f.fixedSteps, o.characters);
+    std::printf("                                     given the characters' velocities at each step; feet end "
+                "%.3f m from the game's on average\n",
+                f.walkDrift);
+    std::printf("    raw step, compound   %8.1f us  the same, each capsule inside a one-child btCompoundShape at the "
+                "feet as our bodies hold it\n",
+                f.compoundStepSeconds * 1e6 / f.frames);
+    std::printf("                                     (not in the ratios below); feet end %.3f m from the game's\n",
+                f.compoundDrift);
+    std::printf("    raw queries          %8.1f us  the frame's scene queries above, on a btCollisionWorld\n", queries);
+    std::printf("    frame                %8.1f us  mean of our whole frame: game code, physics step and queries\n",
+                f.meanUs);
+    std::printf("  frame / raw queries               %6.2fx\n", f.meanUs / std::max(queries, 1e-9));
+    std::printf("  frame / (raw step + raw queries)  %6.2fx\n", f.meanUs / std::max(step + queries, 1e-9));
 }
 }  // namespace
 
@@ -565,6 +657,7 @@ int main(int argc, char** argv)
     const auto data = std::filesystem::temp_directory_path() / ("streetpaint-bench-combat-" + std::to_string(getpid()));
     Paths::SetPersistentDataPath(data.string());
     RegisterGameTypes();
+    RegisterComponent<StepRecorder>("BenchStepRecorder");
     Assets::SetRoot(STREETPAINT_BENCH_ASSETS);
     QueryLog::Reserve(KEPT_PER_KIND);
 
@@ -575,8 +668,8 @@ int main(int argc, char** argv)
 
     if (options.scaling) {
         std::printf("\nscaling (%.1f min each, the other counts as above):\n", options.scalingMinutes);
-        std::printf("  %-26s %10s %10s %10s %10s %10s %8s %10s\n", "run (characters, bullets)", "in flight",
-                    "median us", "worst us", "mean us", "raw q us", "ratio", "allocs/fr");
+        std::printf("  %-26s %10s %10s %10s %10s %10s %10s %8s %8s %10s\n", "run (characters, bullets)", "in flight",
+                    "median us", "worst us", "mean us", "raw st us", "raw q us", "/q", "/(st+q)", "allocs/fr");
         struct Case
         {
             const char* label;
@@ -596,8 +689,10 @@ int main(int argc, char** argv)
                 return 1;
             char label[64];
             std::snprintf(label, sizeof label, "%s (%d, %d)", c.label, c.characters, c.bullets);
-            std::printf("  %-26s %10.1f %10.1f %10.1f %10.1f %10.1f %8.2f %10.3f\n", label, f.averageInFlight,
-                        f.medianUs, f.worstUs, f.meanUs, RawUsPerFrame(f), f.meanUs / std::max(RawUsPerFrame(f), 1e-9),
+            const double step = RawStepUsPerFrame(f), queries = RawUsPerFrame(f);
+            std::printf("  %-26s %10.1f %10.1f %10.1f %10.1f %10.1f %10.1f %8.2f %8.2f %10.3f\n", label,
+                        f.averageInFlight, f.medianUs, f.worstUs, f.meanUs, step, queries,
+                        f.meanUs / std::max(queries, 1e-9), f.meanUs / std::max(step + queries, 1e-9),
                         double(f.steadyAllocations) / std::max(f.steadyFrames, 1));
         }
     }

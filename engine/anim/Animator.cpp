@@ -672,14 +672,15 @@ void Animator::BuildPose()
                 const Quaternion source = (fromPose.written & (1u << b)) ? fromPose.rotation[b] : under;
                 target = Quaternion::Slerp(source, target, f);
             }
-            pose.rotation[b] = Quaternion::Slerp(under, target, w);
+            // A full-weight layer replaces what is under it; most layers are, and a slerp per bone adds up.
+            pose.rotation[b] = w >= 1.0f ? target : Quaternion::Slerp(under, target, w);
         }
         if (mask & BoneBit(HumanBone::Hips)) {
             const Vector3 under = pose.hipsOffset;
             Vector3 target = layerPose.hipsWritten ? layerPose.hipsOffset : under;
             if (l.fading)
                 target = Vector3::Lerp(fromPose.hipsWritten ? fromPose.hipsOffset : under, target, f);
-            pose.hipsOffset = Vector3::Lerp(under, target, w);
+            pose.hipsOffset = w >= 1.0f ? target : Vector3::Lerp(under, target, w);
         }
     }
     for (int b = 0; b < HUMAN_BONE_COUNT; ++b)

@@ -53,9 +53,12 @@ void Idle(Pose& p, float phase, float amount)
 void Locomotion(Pose& p, float phase, float side, float forward, float amplitude)
 {
     const float speed = std::min(1.0f, std::sqrt(side * side + forward * forward));
-    Idle(p, phase, 1.0f - speed);
-    if (speed < 1e-4f)
+    if (speed < 1e-4f) {
+        Idle(p, phase, 1.0f - speed);
         return;
+    }
+    // Moving, the stride writes every bone the idle pose would, but the hips' turn.
+    Set(p, HumanBone::Hips, 0.0f);
     const float a = phase * TWO_PI;
     const float s = std::sin(a);
     const float knee = std::max(0.0f, std::sin(a + 0.5f * Mathf::PI));

@@ -218,7 +218,13 @@ Quaternion Quaternion::AngleAxis(float degrees, Vector3 axis)
 
 Quaternion Quaternion::Euler(float ex, float ey, float ez)
 {
-    return AngleAxis(ey, Vector3::Up()) * AngleAxis(ex, Vector3::Right()) * AngleAxis(ez, Vector3::Forward());
+    // Ry * Rx * Rz multiplied out: animation poses build hundreds of these a frame.
+    const float hx = ex * Mathf::DEG2RAD * 0.5f, hy = ey * Mathf::DEG2RAD * 0.5f, hz = ez * Mathf::DEG2RAD * 0.5f;
+    const float sx = std::sin(hx), cx = std::cos(hx);
+    const float sy = std::sin(hy), cy = std::cos(hy);
+    const float sz = std::sin(hz), cz = std::cos(hz);
+    return {cy * sx * cz + sy * cx * sz, sy * cx * cz - cy * sx * sz, cy * cx * sz - sy * sx * cz,
+            cy * cx * cz + sy * sx * sz};
 }
 
 Vector3 Quaternion::EulerAngles() const

@@ -640,3 +640,28 @@ TEST(AnimatorKeys, GameControllersKeyTheirObjectsAndCallTheGunCues)
     EXPECT_NEAR(p.GetCurrentAnimatorStateInfo(0).length, 1.0f, 1e-6f);
     EXPECT_EQ(log.CountAt(LogLevel::Warning), 0) << log.Dump();
 }
+
+// A stride writes every bone standing does, so a layer above or a cross-fade never finds a
+// bone unwritten only while the figure moves; standing still is the idle pose itself.
+TEST(AnimatorClips, LocomotionWritesTheIdleBonesAtEverySpeed)
+{
+    AnimatorStateDef idle;
+    idle.clip.kind = ClipKind::Idle;
+    AnimatorStateDef walk;
+    walk.clip.kind = ClipKind::Locomotion;
+    walk.clip.xParam = 0;
+    walk.clip.yParam = 1;
+    Pose standing, moving;
+    ProceduralClips::Evaluate(idle, 0.3f, nullptr, 0, standing);
+    const float inputs[][2] = {{0.0f, 0.0f}, {0.0f, 1e-5f}, {0.0f, 0.5f}, {-0.7f, 0.7f}, {1.0f, 0.0f}, {0.0f, -1.0f}};
+    for (const auto& in : inputs) {
+        SCOPED_TRACE(testing::Message() << "side " << in[0] << ", forward " << in[1]);
+        ProceduralClips::Evaluate(walk, 0.3f, in, 2, moving);
+        EXPECT_EQ(moving.written, standing.written);
+        EXPECT_TRUE(moving.hipsWritten);
+        EXPECT_NEAR(Quaternion::Angle(moving.rotation[int(HumanBone::Hips)], Quaternion::Identity()), 0.0f, 1e-3f);
+        const bool still = in[0] == 0.0f && std::fabs(in[1]) < 1e-4f;
+        for (int b = 0; still && b < HUMAN_BONE_COUNT; ++b)
+            EXPECT_NEAR(Quaternion::Angle(moving.rotation[b], standing.rotation[b]), 0.0f, 1e-3f) << b;
+    }
+}

@@ -40,6 +40,25 @@ TEST(Math, QuaternionsRotateAsExpected)
     EXPECT_NEAR(Vector3::Angle(Vector3::Forward(), Vector3::Right()), 90.0f, 1e-4f);
 }
 
+// Euler angles turn about z, then x, then y (each about the fixed axes), whatever the signs and sizes.
+TEST(Math, EulerIsYawOfPitchOfRoll)
+{
+    const Vector3 cases[] = {{0, 0, 0},     {30, 0, 0},       {0, -45, 0},      {0, 0, 170},          {30, 45, 60},
+                             {-84, -12, 0}, {200, -350, 720}, {89.9f, 90, -90}, {-0.5f, 1e-3f, 0.25f}};
+    for (const Vector3& e : cases) {
+        SCOPED_TRACE(testing::Message() << e.x << ", " << e.y << ", " << e.z);
+        const Quaternion composed = Quaternion::AngleAxis(e.y, Vector3::Up()) *
+                                    Quaternion::AngleAxis(e.x, Vector3::Right()) *
+                                    Quaternion::AngleAxis(e.z, Vector3::Forward());
+        const Quaternion q = Quaternion::Euler(e.x, e.y, e.z);
+        EXPECT_NEAR(q.x, composed.x, 1e-6f);
+        EXPECT_NEAR(q.y, composed.y, 1e-6f);
+        EXPECT_NEAR(q.z, composed.z, 1e-6f);
+        EXPECT_NEAR(q.w, composed.w, 1e-6f);
+        EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 1e-6f);
+    }
+}
+
 TEST(Math, MatrixInverseUndoesPlacement)
 {
     const Matrix4 m = Matrix4::TRS({1, 2, 3}, Quaternion::Euler(10, 20, 30), {2, 2, 2});
