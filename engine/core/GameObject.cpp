@@ -123,14 +123,12 @@ Vector3 GameObject::LossyScale() const
 
 void GameObject::SetPosition(Vector3 p)
 {
-    localPosition = parent ? parent->InverseTransformPoint(p) : p;
-    PlacementMoved();
+    SetLocalPosition(parent ? parent->InverseTransformPoint(p) : p);
 }
 
 void GameObject::SetRotation(Quaternion r)
 {
-    localRotation = (parent ? parent->Rotation().Inverse() * r : r).Normalized();
-    PlacementMoved();
+    SetLocalRotation(parent ? parent->Rotation().Inverse() * r : r);
 }
 
 void GameObject::WatchPlacement(PlacementWatcher* watcher)

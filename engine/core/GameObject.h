@@ -1,6 +1,7 @@
 #pragma once
 // A node of the scene graph: name, tag, layer, activation, placement, children and components.
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,18 +66,27 @@ public:
     Vector3 LocalPosition() const { return localPosition; }
     Quaternion LocalRotation() const { return localRotation; }
     Vector3 LocalScale() const { return localScale; }
+    // Setting the placement an object already has moves nothing: physics and the shadow
+    // cache are not told, so code may set a settled value every frame at no cost.
     void SetLocalPosition(Vector3 p)
     {
+        if (SameBits(localPosition, p))
+            return;
         localPosition = p;
         PlacementMoved();
     }
     void SetLocalRotation(Quaternion r)
     {
-        localRotation = r.Normalized();
+        r = r.Normalized();
+        if (SameBits(localRotation, r))
+            return;
+        localRotation = r;
         PlacementMoved();
     }
     void SetLocalScale(Vector3 s)
     {
+        if (SameBits(localScale, s))
+            return;
         localScale = s;
         PlacementMoved();
     }
@@ -155,6 +165,11 @@ private:
     Component* Attach(std::unique_ptr<Component> c, const TypeInfo& type);
     // Passes a placement change on to the watchers at and below this object. An object
     // already passed on this round has had its whole subtree passed on too.
+    template <class V>
+    static bool SameBits(const V& a, const V& b)
+    {
+        return std::memcmp(&a, &b, sizeof(V)) == 0;
+    }
     void PlacementMoved()
     {
         if (placementSeen != placementRound)

@@ -204,3 +204,66 @@ TEST(Worlds, NoWorldLogsOnceAndAnswersSafely)
     World::Current();
     EXPECT_EQ(log.Count(warning), 2) << "logged again once the last world has gone";
 }
+
+namespace
+{
+struct PlacementCount : PlacementWatcher
+{
+    int changes = 0;
+    void PlacementChanged(GameObject&) override { ++changes; }
+};
+}  // namespace
+
+// A settled value set again every frame (a motor facing its goal) must not count as a move:
+// physics would re-place the body and the shadow cache would be redrawn for nothing.
+TEST(Placement, SettingTheSameValueReportsNothingAndAChangeReportsOnce)
+{
+    HeadlessWorld world;
+    GameObject& parent = world.CreateObject("Parent");
+    GameObject& child = world.CreateObject("Child");
+    child.SetParent(&parent, false);
+    parent.SetPosition({1, 2, 3});
+    child.SetLocalPosition({0, 1, 0});
+    child.SetLocalRotation(Quaternion::Euler(0, 30, 0));
+    PlacementCount watcher;
+    child.WatchPlacement(&watcher);
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> set;
+        int reports;
+    };
+    const Step steps[] = {
+        {"same local position",
+         [&] {
+             child.SetLocalPosition({0, 1, 0});
+         },
+         0},
+        {"same world position", [&] { child.SetPosition(child.Position()); }, 0},
+        {"same rotation", [&] { child.SetLocalRotation(child.LocalRotation()); }, 0},
+        {"same scale", [&] { child.SetLocalScale(child.LocalScale()); }, 0},
+        {"parent set to where it is",
+         [&] {
+             parent.SetPosition({1, 2, 3});
+         },
+         0},
+        {"moved",
+         [&] {
+             child.SetLocalPosition({0, 2, 0});
+         },
+         1},
+        {"parent moved",
+         [&] {
+             parent.SetPosition({5, 2, 3});
+         },
+         1},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        GameObject::NewPlacementRound();
+        watcher.changes = 0;
+        s.set();
+        EXPECT_EQ(watcher.changes, s.reports);
+    }
+}
