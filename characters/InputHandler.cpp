@@ -15,12 +15,7 @@ namespace
 Component* FindBrain(const GameObject& o)
 {
     const TypeInfo* brain = TypeRegistry::Find(InputHandler::AI_TYPE_NAME);
-    if (!brain)
-        return nullptr;
-    for (Component* c : o.Components())
-        if (c->Type().IsA(*brain))
-            return c;
-    return nullptr;
+    return brain ? o.GetComponentOfType(*brain) : nullptr;
 }
 }  // namespace
 

@@ -64,13 +64,12 @@ void Weapon::FindSway()
     if (!swayType)
         return;
     for (const GameObject* o = &Owner(); o; o = o->Parent())
-        for (Component* c : o->Components())
-            if (c->IsAlive() && c->Type().IsA(*swayType)) {
-                sway = c;
-                swayInit = swayType->FindMethod(HashName("Init"));
-                swayTick = swayType->FindMethod(HashName("Tick"));
-                return;
-            }
+        if (Component* c = o->GetComponentOfType(*swayType)) {
+            sway = c;
+            swayInit = swayType->FindMethod(HashName("Init"));
+            swayTick = swayType->FindMethod(HashName("Tick"));
+            return;
+        }
 }
 
 void Weapon::OnEnabled()

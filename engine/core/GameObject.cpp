@@ -149,6 +149,14 @@ void GameObject::ReportPlacement()
         child->PlacementMoved();
 }
 
+Component* GameObject::GetComponentOfType(const TypeInfo& type) const
+{
+    for (Component* c : componentList)
+        if (c->IsAlive() && c->Type().IsA(type))
+            return c;
+    return nullptr;
+}
+
 void GameObject::SetPositionAndRotation(Vector3 p, Quaternion r)
 {
     SetPosition(p);

@@ -117,6 +117,9 @@ public:
     const std::vector<Component*>& Components() const { return componentList; }
     template <class T>
     T* GetComponent() const;
+    // The first living component whose registered type is `type` or derives from it: for
+    // a class known only by the name it is registered under.
+    Component* GetComponentOfType(const TypeInfo& type) const;
     template <class T>
     void GetComponents(std::vector<T*>& out) const;
     // Depth first, this object first; inactive children are skipped unless asked for.
