@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "AllocationCounter.h"
+#include "SteadyFrames.h"
 #include "app/GameTypes.h"
 #include "effects/EffectsManager.h"
 #include "effects/Shaker.h"
@@ -18,22 +18,26 @@ namespace
 {
 constexpr int FRAMES = 600;
 
-void Prepare()
+// The demo scene loaded and past its first frames; false (the benchmark skipped) if it
+// did not load.
+bool LoadDemo(benchmark::State& state, HeadlessWorld& world)
 {
     RegisterGameTypes();
     Log::SetMinLevel(LogLevel::Error);
+    if (!world.LoadScene("EffectsDemo").loaded) {
+        state.SkipWithError("EffectsDemo did not load");
+        return false;
+    }
+    world.Step(2);
+    return true;
 }
 
 // Three impacts a frame on changing surfaces, with the camera shaking all the while.
 void BM_ImpactsAndShake(benchmark::State& state)
 {
-    Prepare();
     HeadlessWorld world;
-    if (!world.LoadScene("EffectsDemo").loaded) {
-        state.SkipWithError("EffectsDemo did not load");
+    if (!LoadDemo(state, world))
         return;
-    }
-    world.Step(2);
     EffectsManager* effects = EffectsManager::Instance();
     Shaker* shaker = Shaker::Instance();
     const PhysicsMaterial* surfaces[] = {PhysicsMaterial::Find("Concrete"), PhysicsMaterial::Find("Metal"),
@@ -47,18 +51,7 @@ void BM_ImpactsAndShake(benchmark::State& state)
     };
     for (int i = 0; i < 10; ++i)
         frame();  // every surface's copy is made here
-    uint64_t allocations = 0;
-    int64_t frames = 0;
-    for (auto _ : state) {
-        const uint64_t before = AllocationCounter::Count();
-        for (int i = 0; i < FRAMES; ++i)
-            frame();
-        allocations += AllocationCounter::Count() - before;
-        frames += FRAMES;
-    }
-    state.counters["allocs_per_frame"] = double(allocations) / double(frames);
-    state.counters["us_per_frame"] =
-        benchmark::Counter(double(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    MeasureSteadyFrames(state, FRAMES, frame);
 }
 BENCHMARK(BM_ImpactsAndShake)->Unit(benchmark::kMillisecond);
 
@@ -66,13 +59,9 @@ BENCHMARK(BM_ImpactsAndShake)->Unit(benchmark::kMillisecond);
 // every frame with the same text; none of them ends while measured.
 void BM_NotificationFrames(benchmark::State& state)
 {
-    Prepare();
     HeadlessWorld world;
-    if (!world.LoadScene("EffectsDemo").loaded) {
-        state.SkipWithError("EffectsDemo did not load");
+    if (!LoadDemo(state, world))
         return;
-    }
-    world.Step(2);
     NotificationManager* manager = NotificationManager::Instance();
     for (int i = 0; i < 8; ++i) {
         manager->ShowMainNotification("Enemy Down");
@@ -85,20 +74,10 @@ void BM_NotificationFrames(benchmark::State& state)
     for (auto& h : manager->smaalNotif)
         h->lifeTime = 1e9f;
     world.Step(10);
-    uint64_t allocations = 0;
-    int64_t frames = 0;
-    for (auto _ : state) {
-        const uint64_t before = AllocationCounter::Count();
-        for (int i = 0; i < FRAMES; ++i) {
-            manager->SmallNotifNormalScaleable("Drift x2", true);
-            world.Step(1);
-        }
-        allocations += AllocationCounter::Count() - before;
-        frames += FRAMES;
-    }
-    state.counters["allocs_per_frame"] = double(allocations) / double(frames);
-    state.counters["us_per_frame"] =
-        benchmark::Counter(double(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    MeasureSteadyFrames(state, FRAMES, [&] {
+        manager->SmallNotifNormalScaleable("Drift x2", true);
+        world.Step(1);
+    });
     state.counters["live_messages"] = double(manager->mainNotiffs.size() + manager->smaalNotif.size());
 }
 BENCHMARK(BM_NotificationFrames)->Unit(benchmark::kMillisecond);

@@ -4,7 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "AllocationCounter.h"
+#include "SteadyFrames.h"
 #include "app/GameTypes.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/core/Engine.h"
@@ -44,13 +44,6 @@ Weapon* FindGun(World& world, const char* id)
     return nullptr;
 }
 
-void Report(benchmark::State& state, uint64_t allocations, int64_t frames)
-{
-    state.counters["allocs_per_frame"] = double(allocations) / double(frames);
-    state.counters["us_per_frame"] =
-        benchmark::Counter(double(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
 // The player's rifle firing at its rate through the screen centre, and an AI's rifle
 // shooting every frame: bullets launch, fly, hit the wall, play the impact and return.
 void BM_FiringAtTheWall(benchmark::State& state)
@@ -82,16 +75,7 @@ void BM_FiringAtTheWall(benchmark::State& state)
     for (int i = 0; i < 1200; ++i)
         frame();
     const int madeBefore = ProjectileBulletPool::Instance()->MadeCount();
-    uint64_t allocations = 0;
-    int64_t frames = 0;
-    for (auto _ : state) {
-        const uint64_t before = AllocationCounter::Count();
-        for (int i = 0; i < FRAMES; ++i)
-            frame();
-        allocations += AllocationCounter::Count() - before;
-        frames += FRAMES;
-    }
-    Report(state, allocations, frames);
+    MeasureSteadyFrames(state, FRAMES, frame);
     state.counters["bullets_made"] = double(ProjectileBulletPool::Instance()->MadeCount());
     state.counters["made_while_measured"] = double(ProjectileBulletPool::Instance()->MadeCount() - madeBefore);
 }
@@ -124,18 +108,10 @@ void BM_BulletsInFlight(benchmark::State& state)
         topUp();
         world.Step(1);
     }
-    uint64_t allocations = 0;
-    int64_t frames = 0;
-    for (auto _ : state) {
-        const uint64_t before = AllocationCounter::Count();
-        for (int i = 0; i < FRAMES; ++i) {
-            topUp();
-            world.Step(1);
-        }
-        allocations += AllocationCounter::Count() - before;
-        frames += FRAMES;
-    }
-    Report(state, allocations, frames);
+    MeasureSteadyFrames(state, FRAMES, [&] {
+        topUp();
+        world.Step(1);
+    });
     state.counters["bullets_made"] = double(pool->MadeCount());
 }
 BENCHMARK(BM_BulletsInFlight)->Arg(20)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
