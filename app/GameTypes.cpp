@@ -17,6 +17,8 @@
 #include "engine/ui/UiTypes.h"
 #include "hud/NotificationTypes.h"
 #include "hud/PopupTypes.h"
+#include "interaction/InteractionTypes.h"
+#include "menus/MenuTypes.h"
 #include "services/Analytics.h"
 #include "weapons/ArenaTypes.h"
 #include "weapons/WeaponTypes.h"
@@ -39,7 +41,9 @@ void RegisterGameTypes()
     RegisterNotificationTypes();
     RegisterPopupTypes();
     RegisterCharacterTypes();
+    RegisterInteractionTypes();
     RegisterWeaponTypes();
+    RegisterMenuTypes();
     RegisterArenaTypes();
     RegisterSampleTypes();
 }

@@ -1,0 +1,3 @@
+#include "interaction/InteractionTypes.h"
+
+void RegisterInteractionTypes() {}

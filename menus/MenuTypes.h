@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the menus' components for scene data.
+void RegisterMenuTypes();
