@@ -4,7 +4,6 @@
 #include <string>
 
 #include "engine/core/Math.h"
-#include "engine/core/TypeRegistry.h"
 
 class Texture;
 
@@ -15,13 +14,6 @@ enum class ItemType
     Consumable = 2,
     Ammo = 3,
     Other = 4,
-};
-
-template <>
-struct FieldTraits<ItemType>
-{
-    static bool Read(const Json& v, ItemType& out, LoadContext& ctx);
-    static Json Write(const ItemType& value, SaveContext& ctx);
 };
 
 struct Item

@@ -1,0 +1,3 @@
+#include "interaction/InstructionObject.h"
+
+void InstructionObject::OnTriggerEnter(Collider&) {}
