@@ -5,10 +5,12 @@
 #include "engine/core/Serialization.h"
 #include "engine/core/TypeRegistry.h"
 #include "weapons/ArenaFireDriver.h"
+#include "weapons/ArenaShooter.h"
 #include "weapons/Weapon.h"
 
 void RegisterArenaTypes()
 {
+    RegisterArenaShooter();
     RegisterComponent<ArenaFireDriver>("ArenaFireDriver")
         .Field("weapons", &ArenaFireDriver::weapons)
         .Field("emptyHand", &ArenaFireDriver::emptyHand)
