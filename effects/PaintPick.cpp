@@ -63,7 +63,8 @@ void PaintPick::OnTriggerEnter(Collider& other)
     GameObject& player = fire->Owner();
     fire->paintData.currentColor = paintIndex;
     if (!fire->paintData.InRange())
-        Log::WarningOnce(this, "PaintPick on '%s': paint index %d is outside the player's palette of %d; shots are white",
+        Log::WarningOnce(this,
+                         "PaintPick on '%s': paint index %d is outside the player's palette of %d; shots are white",
                          Owner().Name().c_str(), paintIndex, static_cast<int>(fire->paintData.colors.size()));
     if (WeaponHandler* handler = player.GetComponent<WeaponHandler>())
         if (Weapon* gun = handler->currentWeapon.Get())

@@ -18,8 +18,8 @@ public:
     static constexpr float EXTRUSION_AVAILABLE = 4.0f;  // "_ExtrusionAmount" of the mesh while usable
     static constexpr float EXTRUSION_USED = 20.0f;
 
-    AudioClip* clip = nullptr;  // played where the station is used
-    int paintIndex = 0;         // the palette entry this station selects
+    AudioClip* clip = nullptr;    // played where the station is used
+    int paintIndex = 0;           // the palette entry this station selects
     Handle<ParticleSystem> pars;  // found on the first frame; plays while the station is usable
     Material* mat = nullptr;      // the station's own material copy, found on the first frame
     bool pickable = false;
