@@ -165,7 +165,10 @@ TEST_F(PlayerCanvasTest, AmmunitionReadsMagazineSlashReserve)
         int magazine, reserve;
         const char* text;
     };
-    const Case cases[] = {{12, 60, "12 / 60"}, {0, 0, "0 / 0"}, {30, 240, "30 / 240"}, {7, 0, "7 / 0"},
+    const Case cases[] = {{12, 60, "12 / 60"},
+                          {0, 0, "0 / 0"},
+                          {30, 240, "30 / 240"},
+                          {7, 0, "7 / 0"},
                           {2147483647, -2147483647 - 1, "2147483647 / -2147483648"}};
     MakePlayer();
     PlayerCanvas& hud = MakeHud();
@@ -258,10 +261,16 @@ TEST_F(PlayerCanvasTest, DamageArrowPointsAtTheAttacker)
         float turn;
     };
     const Case cases[] = {
-        {"front", 0.0f, {0, 0, 5}, 0.0f},          {"behind", 0.0f, {0, 0, -5}, 180.0f},
-        {"right", 0.0f, {5, 0, 0}, -90.0f},        {"left", 0.0f, {-5, 0, 0}, 90.0f},
-        {"front-right", 0.0f, {5, 0, 5}, -45.0f},  {"facing east, attacker north", 90.0f, {0, 0, 5}, 90.0f},
-        {"ahead and higher: a zero sign test counts as right", 0.0f, {0, 1, 5}, -Vector3::Angle({0, 0.2f, 1}, {0, 0, 1})},
+        {"front", 0.0f, {0, 0, 5}, 0.0f},
+        {"behind", 0.0f, {0, 0, -5}, 180.0f},
+        {"right", 0.0f, {5, 0, 0}, -90.0f},
+        {"left", 0.0f, {-5, 0, 0}, 90.0f},
+        {"front-right", 0.0f, {5, 0, 5}, -45.0f},
+        {"facing east, attacker north", 90.0f, {0, 0, 5}, 90.0f},
+        {"ahead and higher: a zero sign test counts as right",
+         0.0f,
+         {0, 1, 5},
+         -Vector3::Angle({0, 0.2f, 1}, {0, 0, 1})},
     };
     GameObject& player = MakePlayer();
     PlayerCanvas& hud = MakeHud();
@@ -473,8 +482,7 @@ TEST_F(PlayerCanvasTest, WithoutAPlayerTheHudSaysSoOnceAndShowsWhatItHas)
     hud.gunData->text = "-";
     world.Step(5);
     EXPECT_EQ(hud.gunData->text, "-");
-    EXPECT_EQ(log.Count("PlayerCanvas on 'HUD': no WeaponHandler in the scene, so no player to show"), 1)
-        << log.Dump();
+    EXPECT_EQ(log.Count("PlayerCanvas on 'HUD': no WeaponHandler in the scene, so no player to show"), 1) << log.Dump();
     hud.SetObjectiveText("Kill <color=red>3</color> gangsters");
     EXPECT_EQ(hud.missionText->text, "Kill <color=red>3</color> gangsters");
 }
