@@ -110,7 +110,11 @@ TEST_F(GameManagerTest, MissingControllerIsReportedOncePerScene)
     EXPECT_EQ(log.Count(GameManager::NO_MANAGER), 2) << "a new scene reports it again";
 
     // The next scene's controller is the one the lookup gives.
-    ASSERT_TRUE(world.LoadSceneFromText("Level", R"({"objects": [{"name": "M", "components": [{"type": "GameManager", "pause": true}]}]})").loaded);
+    ASSERT_TRUE(
+        world
+            .LoadSceneFromText(
+                "Level", R"({"objects": [{"name": "M", "components": [{"type": "GameManager", "pause": true}]}]})")
+            .loaded);
     world.Step(1);
     ASSERT_NE(GameManager::Instance(), nullptr);
     EXPECT_TRUE(GameManager::Instance()->pause);

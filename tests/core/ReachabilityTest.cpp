@@ -66,12 +66,9 @@ TEST_F(ReachabilityTest, SwitchAndSettingTexts)
         NetworkReachability value;
     };
     const Case cases[] = {
-        {"online", true, NetworkReachability::ViaLocalArea},
-        {"offline", true, NetworkReachability::NotReachable},
-        {"device", false, NetworkReachability::ViaCarrier},
-        {"Offline", false, NetworkReachability::ViaCarrier},
-        {"", false, NetworkReachability::ViaCarrier},
-        {"offline ", false, NetworkReachability::ViaCarrier},
+        {"online", true, NetworkReachability::ViaLocalArea}, {"offline", true, NetworkReachability::NotReachable},
+        {"device", false, NetworkReachability::ViaCarrier},  {"Offline", false, NetworkReachability::ViaCarrier},
+        {"", false, NetworkReachability::ViaCarrier},        {"offline ", false, NetworkReachability::ViaCarrier},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
