@@ -94,18 +94,30 @@ void PlayerCanvas::OnAlive()
 void PlayerCanvas::FindPlayer()
 {
     // The player may still be switched off while the scene comes alive.
-    WeaponHandler* handler = GetWorld().FindFirst<WeaponHandler>(true);
-    if (!handler) {
-        Log::WarningOnce(this, "PlayerCanvas on '%s': no WeaponHandler in the scene, so no player to show",
-                         Owner().Name().c_str());
-        return;
+    GameObject* player = nullptr;
+    if (WeaponHandler* handler = GetWorld().FindFirst<WeaponHandler>(true)) {
+        playerWeaponHandler = handler;
+        player = &handler->Owner();
+    } else {
+        // Without an inventory there is no gun to show, but the player's root (tagged
+        // "Player") still has a health and a team record to show.
+        std::vector<Actor*> actors;
+        GetWorld().FindAll<Actor>(actors, true);
+        for (Actor* a : actors)
+            if (a->Owner().CompareTag("Player")) {
+                player = &a->Owner();
+                break;
+            }
+        Log::WarningOnce(this, "PlayerCanvas on '%s': no WeaponHandler in the scene, so no gun to show%s",
+                         Owner().Name().c_str(), player ? "" : " and no player");
+        if (!player)
+            return;
     }
-    playerWeaponHandler = handler;
     // Set in the scene, they stay; only empty ones are taken from the player.
     if (!playerHealth)
-        playerHealth = handler->GetComponent<CharacterHealth>();
+        playerHealth = player->GetComponent<CharacterHealth>();
     if (!playerActor)
-        playerActor = handler->GetComponent<Actor>();
+        playerActor = player->GetComponent<Actor>();
 }
 
 void PlayerCanvas::OnDestroyed()
@@ -149,8 +161,12 @@ void PlayerCanvas::RefreshAmmo()
     const Weapon* gun = handler ? handler->currentWeapon.Get() : nullptr;
     if (!gun)
         return;  // between a throw and the next equip: the last readout stays
-    if (Image* icon = gunImage.Get())
-        icon->SetPicture(gun->gunIcon ? std::string_view(gun->gunIcon->Name()) : std::string_view());
+    if (Image* icon = gunImage.Get()) {
+        // A gun without an icon (the empty hand) shows none rather than a blank box.
+        icon->SetEnabled(gun->gunIcon != nullptr);
+        if (gun->gunIcon)
+            icon->SetPicture(gun->gunIcon->Name());
+    }
     if (ammoShown && gun->currentBullets == shownMagazine && gun->bulletsLeft == shownReserve)
         return;
     if (Text* text = gunData.Get()) {

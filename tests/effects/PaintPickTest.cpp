@@ -88,7 +88,10 @@ protected:
         ComponentAccess::TriggerEnter(station, who ? *who : *playerCollider);
     }
 
-    float Extrusion(const PaintPick& station) const { return station.mat ? station.mat->GetFloat("_ExtrusionAmount") : -1.0f; }
+    float Extrusion(const PaintPick& station) const
+    {
+        return station.mat ? station.mat->GetFloat("_ExtrusionAmount") : -1.0f;
+    }
 
     HeadlessWorld world;
     Collider* playerCollider = nullptr;

@@ -147,6 +147,7 @@ TEST_F(PlayerCanvasTest, FindsThePlayerAndShowsItsHealthGunAndKills)
     EXPECT_EQ(hud.playerActor.Get(), player.GetComponent<Actor>());
     EXPECT_EQ(hud.gunData->text, "12 / 60");
     EXPECT_EQ(hud.gunImage->picture, Textures::White()->Name());
+    EXPECT_TRUE(hud.gunImage->Enabled());
     EXPECT_EQ(hud.killText->text, "0");
     EXPECT_FLOAT_EQ(hud.playerHealthslider->maxValue, 100.0f);
     EXPECT_FLOAT_EQ(hud.playerHealthslider->value, 100.0f);
@@ -482,9 +483,28 @@ TEST_F(PlayerCanvasTest, WithoutAPlayerTheHudSaysSoOnceAndShowsWhatItHas)
     hud.gunData->text = "-";
     world.Step(5);
     EXPECT_EQ(hud.gunData->text, "-");
-    EXPECT_EQ(log.Count("PlayerCanvas on 'HUD': no WeaponHandler in the scene, so no player to show"), 1) << log.Dump();
+    EXPECT_EQ(log.Count("PlayerCanvas on 'HUD': no WeaponHandler in the scene, so no gun to show and no player"), 1)
+        << log.Dump();
     hud.SetObjectiveText("Kill <color=red>3</color> gangsters");
     EXPECT_EQ(hud.missionText->text, "Kill <color=red>3</color> gangsters");
+}
+
+// A player without an inventory: its root, tagged "Player", still gives health and kills.
+TEST_F(PlayerCanvasTest, WithoutAnInventoryThePlayerTaggedRootIsShown)
+{
+    GameObject& other = world.CreateObject("Bystander");
+    other.AddComponent<Actor>().kills = 9;
+    GameObject& player = world.CreateObject("Player");
+    player.SetTag("Player");
+    player.AddComponent<Actor>().kills = 2;
+    player.AddComponent<CharacterHealth>().startingHealth = 80.0f;
+    LogCapture log;
+    PlayerCanvas& hud = MakeHud();
+    world.Step(1);
+    EXPECT_EQ(hud.playerActor.Get(), player.GetComponent<Actor>());
+    EXPECT_EQ(hud.killText->text, "2");
+    EXPECT_FLOAT_EQ(hud.playerHealthslider->maxValue, 80.0f);
+    EXPECT_EQ(log.Count("PlayerCanvas on 'HUD': no WeaponHandler in the scene, so no gun to show"), 1) << log.Dump();
 }
 
 TEST_F(PlayerCanvasTest, MenuButtonsReachTheServicesByName)
