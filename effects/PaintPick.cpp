@@ -19,6 +19,12 @@ const MessageId OP_ENABLE{"Enable"};
 constexpr const char* EXTRUSION = "_ExtrusionAmount";
 }  // namespace
 
+PaintPick::PaintPick()
+{
+    itemData.type = ItemType::Other;
+    destroyOnPick = false;
+}
+
 void PaintPick::OnFirstFrame()
 {
     pars = Owner().FindInChildren<ParticleSystem>();

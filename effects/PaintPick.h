@@ -18,6 +18,9 @@ public:
     static constexpr float EXTRUSION_AVAILABLE = 4.0f;  // "_ExtrusionAmount" of the mesh while usable
     static constexpr float EXTRUSION_USED = 20.0f;
 
+    // A station's item record credits nothing, and the station stays when picked.
+    PaintPick();
+
     AudioClip* clip = nullptr;    // played where the station is used
     int paintIndex = 0;           // the palette entry this station selects
     Handle<ParticleSystem> pars;  // found on the first frame; plays while the station is usable
