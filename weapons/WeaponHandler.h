@@ -20,12 +20,12 @@ class WeaponPickUp;
 class WeaponHandler : public Component
 {
 public:
-    std::string initialWeaponID;                                 // the gun equipped at level start
+    std::string initialWeaponID;                              // the gun equipped at level start
     std::unordered_map<std::string, Handle<Weapon>> weaponsDic;  // `weapons` by gunID
-    std::vector<Handle<Weapon>> weapons;                         // fixed order; decides the fallback
-    Handle<Weapon> currentWeapon;                                // none only between a throw and the next equip
-    std::vector<Material*> gunMaterials;              // by gun index of the save data; "_MainTex" gets the skin
-    std::vector<Handle<WeaponPickUp>> weaponPickups;  // pickup templates by gunId
+    std::vector<Handle<Weapon>> weapons;                      // fixed order; decides the fallback
+    Handle<Weapon> currentWeapon;                             // none only between a throw and the next equip
+    std::vector<Material*> gunMaterials;                      // by gun index of the save data; "_MainTex" gets the skin
+    std::vector<Handle<WeaponPickUp>> weaponPickups;          // pickup templates by gunId
 
     // The stored inventory, else the scene's; none with "There Is No Weapon Manager In The Scene".
     static WeaponHandler* Instance();
