@@ -152,7 +152,7 @@ void PlayerCanvas::Update(float dt)
     RefreshEnemyHealth();
     RefreshKills();
     if (CanvasGroup* group = damageGroup.Get())
-        group->alpha = Mathf::MoveTowards(group->alpha, 0.0f, 2.0f * dt);
+        group->alpha = Mathf::MoveTowards(group->alpha, 0.0f, DAMAGE_FADE_RATE * dt);
 }
 
 void PlayerCanvas::RefreshAmmo()

@@ -22,7 +22,6 @@ class Slider;
 class Text;
 class Texture;
 class WeaponHandler;
-class Weapon;
 
 class PlayerCanvas : public Component
 {
@@ -50,7 +49,9 @@ public:
     Handle<Actor> playerActor;
 
     static constexpr const char* NO_CANVAS = "There Is No Player Canvas In The Scene";
-    static constexpr float DAMAGE_FLASH = 2.0f;        // opacity written by a hit; fades at 2 per second
+    static constexpr float DAMAGE_FADE_RATE = 2.0f;  // opacity lost per game second
+    static constexpr float DAMAGE_FLASH =
+        2.0f;  // opacity written by a hit: above full, so it stays fully visible for 0.5 s
     static constexpr float CONNECTION_PERIOD = 1.0f;   // game seconds between connection checks
     static constexpr float OFFLINE_TIME_SCALE = 0.1f;  // the game's speed while the device is offline
     static constexpr float PHYSICS_STEP = 0.02f;       // seconds of the physics step at full speed
