@@ -9,6 +9,7 @@
 #include "characters/Actor.h"
 #include "characters/CharacterHealth.h"
 #include "characters/CharacterMotor.h"
+#include "core/DataHandler.h"
 #include "core/GameManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/HeadlessWorld.h"
@@ -25,6 +26,7 @@
 #include "hud/PlayerCanvas.h"
 #include "services/Analytics.h"
 #include "services/ServiceLog.h"
+#include "support/TempDir.h"
 #include "weapons/Weapon.h"
 #include "weapons/WeaponHandler.h"
 
@@ -421,10 +423,13 @@ TEST_F(PlayerCanvasTest, OfflineSlowsTheGameAndTheNextCheckRestoresIt)
     EXPECT_FLOAT_EQ(world.Time().timeScale, 1.0f);
     EXPECT_FLOAT_EQ(world.Time().fixedDeltaTime, 0.02f);
 
-    // Offline again: the checks are back at one a second.
+    // Offline again: the checks are back at one a second, and the step is a tenth of the
+    // full one, not of the step before.
     Application::ForceReachability(NetworkReachability::NotReachable);
     world.Step(62);
     EXPECT_FLOAT_EQ(world.Time().timeScale, 0.1f);
+    world.Step(600);
+    EXPECT_FLOAT_EQ(world.Time().fixedDeltaTime, 0.002f);
 }
 
 // While paused the check keeps full speed even offline, and puts back the pause's slow
@@ -505,6 +510,44 @@ TEST_F(PlayerCanvasTest, WithoutAnInventoryThePlayerTaggedRootIsShown)
     EXPECT_EQ(hud.killText->text, "2");
     EXPECT_FLOAT_EQ(hud.playerHealthslider->maxValue, 80.0f);
     EXPECT_EQ(log.Count("PlayerCanvas on 'HUD': no WeaponHandler in the scene, so no gun to show"), 1) << log.Dump();
+}
+
+// The portrait of the character chosen in the menu; an index the level table lacks keeps
+// the scene's picture.
+TEST_F(PlayerCanvasTest, PortraitOfTheSelectedCharacter)
+{
+    struct Case
+    {
+        int index;
+        const char* picture;
+        int warnings;
+    };
+    const Case cases[] = {
+        {0, "Portrait_CoolYorn", 0}, {5, "Portrait_SacredBilly", 0}, {6, "scene picture", 1}, {-1, "scene picture", 1}};
+    TempDir data;
+    Paths::SetPersistentDataPath(data.path);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        HeadlessWorld level(FRAME);
+        PrepareWorld(level);
+        level.Spawn<DataHandler>("Data").selectedCharacterIndex = c.index;
+        GameObject& root = level.CreateObject("HUD");
+        root.SetActive(false);
+        PlayerCanvas& hud = root.AddComponent<PlayerCanvas>();
+        GameObject& portrait = level.CreateObject("Portrait", &root);
+        portrait.AddComponent<UiRect>();
+        hud.playerImage = &portrait.AddComponent<Image>();
+        hud.playerImage->picture = "scene picture";
+        LogCapture log;
+        root.SetActive(true);
+        level.Step(1);
+        EXPECT_EQ(hud.playerImage->picture, c.picture);
+        EXPECT_EQ(
+            log.CountAt(LogLevel::Warning) -
+                log.Count("PlayerCanvas on 'HUD': no WeaponHandler in the scene, so no gun to show and no player"),
+            c.warnings)
+            << log.Dump();
+    }
 }
 
 TEST_F(PlayerCanvasTest, MenuButtonsReachTheServicesByName)
