@@ -570,3 +570,46 @@ TEST_F(PlayerCanvasTest, MenuButtonsReachTheServicesByName)
     o.SendMessage(MessageId("QuitGame"));
     EXPECT_TRUE(Application::QuitRequested());
 }
+
+// The shipped template in the demo scene: every reference resolves, the intro's calls
+// reach the HUD by name, and the close button works once its lock is over.
+TEST(HudDemoScene, TemplateIsWiredAndItsCloseButtonHidesThePanel)
+{
+    RegisterGameTypes();
+    Application::Reset();
+    TempDir data;
+    Paths::SetPersistentDataPath(data.path);
+    Assets::SetRoot(STREETPAINT_TEST_ASSETS);
+    HeadlessWorld world(FRAME);
+    PrepareWorld(world);
+    LogCapture log;
+    const SceneLoadReport report = world.LoadScene("HudDemo");
+    ASSERT_TRUE(report.loaded) << report.error;
+    EXPECT_EQ(report.problems, 0) << log.Dump();
+    world.Step(1);
+    PlayerCanvas* hud = PlayerCanvas::Canvas();
+    ASSERT_NE(hud, nullptr);
+    EXPECT_TRUE(hud->playerHealthslider && hud->enemyHealthslider && hud->killText && hud->gunData &&
+                hud->missionText && hud->instructionText && hud->InstructionPanel && hud->colorImg &&
+                hud->crossHairImage && hud->gunImage && hud->damageGroup && hud->damageIndicator && hud->playerImage &&
+                hud->enemyImage && hud->internetPanel);
+    EXPECT_EQ(hud->playerActor.Get(), world.FindObject("Player")->GetComponent<Actor>());
+
+    world.Step(45);  // the intro's 0.5 s, and the panel's slide
+    EXPECT_NE(hud->missionText->text.find("Kill the gangsters"), std::string::npos);
+    EXPECT_NE(hud->instructionText->text.find("paint station"), std::string::npos);
+    EXPECT_FLOAT_EQ(hud->enemyHealthslider->maxValue, 250.0f);
+    UiRect& rect = *hud->InstructionPanel->GetComponent<UiRect>();
+    CanvasGroup& group = *hud->InstructionPanel->GetComponent<CanvasGroup>();
+    EXPECT_NEAR(rect.AnchoredPosition().y, 0.0f, 0.01f);
+    Button* close = hud->InstructionPanel->FindInChildren<Button>();
+    ASSERT_NE(close, nullptr);
+    close->Press();
+    EXPECT_TRUE(group.interactable) << "locked for two seconds";
+    world.Step(120);
+    close->Press();
+    EXPECT_FALSE(group.interactable);
+    world.Step(20);
+    EXPECT_GT(rect.AnchoredPosition().y, 720.0f);
+    EXPECT_EQ(log.CountAt(LogLevel::Error), 0) << log.Dump();
+}
