@@ -15,6 +15,7 @@
 #include "engine/render/RenderTypes.h"
 #include "engine/tween/TweenTypes.h"
 #include "engine/ui/UiTypes.h"
+#include "hud/HudTypes.h"
 #include "hud/NotificationTypes.h"
 #include "hud/PopupTypes.h"
 #include "interaction/InteractionTypes.h"
@@ -40,6 +41,7 @@ void RegisterGameTypes()
     RegisterEffectsTypes();
     RegisterNotificationTypes();
     RegisterPopupTypes();
+    RegisterHudTypes();
     RegisterCharacterTypes();
     RegisterInteractionTypes();
     RegisterWeaponTypes();

@@ -52,6 +52,7 @@ struct Options
     std::string inputScript;
     bool logStamps = false;
     LogLevel logLevel = LogLevel::Debug;
+    std::string reachability;  // "online" / "offline": forced; empty: the stored setting, else the device
 };
 
 void Usage(FILE* to)
@@ -60,7 +61,7 @@ void Usage(FILE* to)
                      "                   [--data-dir DIR] [--assets DIR] [--dump FILE --dump-frames 10,120,600]\n"
                      "                   [--width W] [--height H] [--fullscreen] [--screenshot FILE.png --frames N]\n"
                      "                   [--render-scale 0.5..1|auto] [--input-script FILE] [--log-stamps]\n"
-                     "                   [--log-level debug|warning|error]\n");
+                     "                   [--log-level debug|warning|error] [--online | --offline]\n");
 }
 
 template <class T>
@@ -154,6 +155,8 @@ int ParseOptions(int argc, char** argv, Options& o)
             if (!value(v))
                 return EXIT_USAGE;
             o.inputScript = v;
+        } else if (arg == "--online" || arg == "--offline") {
+            o.reachability = arg.substr(2);
         } else if (arg == "--log-stamps") {
             o.logStamps = true;
         } else if (arg == "--log-level") {
@@ -272,6 +275,9 @@ int RunWindowed(const Options& o)
         std::fprintf(stderr, "streetpaint: no display (%s); running headless\n", error.c_str());
         return -1;
     }
+    // Played by hand, the game watches the device's network; a screenshot must not depend
+    // on the machine, so it keeps the set value, as headless runs do.
+    Application::UseDeviceReachability(o.screenshotFile.empty());
     World world;
     PrepareWorld(world);
 #ifdef STREETPAINT_DEV_PANEL
@@ -319,6 +325,18 @@ int RunWindowed(const Options& o)
     }
     return 0;
 }
+
+// --online / --offline, else the stored setting "reachability" ("online", "offline", or
+// "device" for what the network interfaces say), forces what the game sees of the network.
+void ApplyReachability(const Options& o)
+{
+    const std::string wanted = !o.reachability.empty() ? o.reachability : Settings::GetString("reachability");
+    NetworkReachability forced;
+    if (Application::ParseReachability(wanted, forced))
+        Application::ForceReachability(forced);
+    else if (!wanted.empty() && wanted != "device")
+        Log::Warning("the setting \"reachability\" is \"%s\"; it takes online, offline or device", wanted.c_str());
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -336,6 +354,7 @@ int main(int argc, char** argv)
     if (options.logStamps)
         stamps = std::make_unique<FrameStampSink>();
     RegisterGameTypes();
+    ApplyReachability(options);
     InputBindings::LoadDefaults();
     if (const std::string bindings = Assets::Root() + "/input.json"; std::filesystem::exists(bindings))
         InputBindings::LoadFile(bindings);

@@ -1,7 +1,9 @@
 #include "core/CoreTypes.h"
 
+#include "characters/CharacterMotor.h"
 #include "core/DataHandler.h"
 #include "core/EconomyData.h"
+#include "core/GameManager.h"
 #include "core/RuntimeResources.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/ui/Text.h"
@@ -26,4 +28,10 @@ void RegisterCoreTypes()
         .Field("cashText", &EconomyData::cashText)
         .Field("brickText", &EconomyData::brickText)
         .Field("scrapMetal", &EconomyData::scrapMetal);
+    RegisterComponent<GameManager>("GameManager")
+        .Field("pause", &GameManager::pause)
+        .Field("AICharacters", &GameManager::AICharacters)
+        .Field("enemyCharacters", &GameManager::enemyCharacters)
+        .Method("GetAllCharacters", &GameManager::GetAllCharacters)
+        .Method("CharacterActive", &GameManager::CharacterActive);
 }

@@ -13,11 +13,14 @@ class CharacterMotor;
 class GameManager : public Component
 {
 public:
+    static constexpr const char* NO_MANAGER = "There Is No Game Manager In The Scene";
+
     bool pause = false;
     std::vector<Handle<CharacterMotor>> AICharacters;     // every character, whatever its team
     std::vector<Handle<CharacterMotor>> enemyCharacters;  // team 0 among them
 
-    // The registered controller, else the scene's; none (with its fixed error line) without one.
+    // The registered controller, else the scene's; none (with its fixed error line, once
+    // per scene) without one.
     static GameManager* Instance();
 
     // Rebuilds both lists from the characters on active objects of the loaded scenes.
@@ -28,4 +31,7 @@ public:
 protected:
     void OnAlive() override;
     void OnDestroyed() override;
+
+private:
+    std::vector<CharacterMotor*> found;  // the scene search's reused buffer
 };

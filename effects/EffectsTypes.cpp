@@ -2,9 +2,12 @@
 
 #include "effects/EffectsManager.h"
 #include "effects/GlobalPhysicsMaterials.h"
+#include "effects/PaintPick.h"
 #include "effects/Shaker.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Serialization.h"
 #include "engine/physics/PhysicsMaterial.h"
+#include "engine/render/Material.h"
 #include "engine/render/ParticleSystem.h"
 
 void RegisterEffectsTypes()
@@ -25,4 +28,13 @@ void RegisterEffectsTypes()
         .Field("shakeVelocity", &Shaker::shakeVelocity)
         .Field("basePosition", &Shaker::basePosition)
         .Method("StartShake", [](Shaker& s) { s.StartShake(); });
+    RegisterComponent<PaintPick>("PaintPick")
+        .Base<ItemPickup>()
+        .Field("clip", &PaintPick::clip)
+        .Field("paintIndex", &PaintPick::paintIndex)
+        .Field("pars", &PaintPick::pars)
+        .Field("mat", &PaintPick::mat)
+        .Field("pickable", &PaintPick::pickable)
+        .Method("Enable", &PaintPick::Enable)
+        .Method("Disable", &PaintPick::Disable);
 }

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
@@ -47,7 +48,17 @@ public:
     Handle<CharacterHealth> playerHealth;
     Handle<Actor> playerActor;
 
-    // The live HUD, or none (logged once) when the scene has none.
+    static constexpr const char* NO_CANVAS = "There Is No Player Canvas In The Scene";
+    static constexpr float DAMAGE_FADE_RATE = 2.0f;  // opacity lost per game second
+    static constexpr float DAMAGE_FLASH =
+        2.0f;  // opacity written by a hit: above full, so it stays fully visible for 0.5 s
+    static constexpr float CONNECTION_PERIOD = 1.0f;   // game seconds between connection checks
+    static constexpr float OFFLINE_TIME_SCALE = 0.1f;  // the game's speed while the device is offline
+    static constexpr float PHYSICS_STEP = 0.02f;       // seconds of the physics step at full speed
+    static constexpr float INSTRUCTION_LOCK = 2.0f;    // game seconds before the panel can be closed
+    static constexpr float INSTRUCTION_SLIDE = 0.25f;  // seconds of the panel's slide
+
+    // The live HUD, or none (logged once per scene) when the scene has none.
     static PlayerCanvas* Canvas();
 
     void SetCrossHairColor(Actor* actor1, Actor* actor2, bool hasTarget);
@@ -70,4 +81,20 @@ protected:
     void OnFirstFrame() override;
     void Update(float dt) override;
     void OnDestroyed() override;
+
+private:
+    void FindPlayer();
+    void RefreshAmmo();
+    void RefreshHealth();
+    void RefreshEnemyHealth();
+    void RefreshKills();
+    void ShowInstruction(std::string_view msg, bool withPicture, Texture* sprite);
+
+    // What the texts show now, so they are written only when it changes.
+    int shownMagazine = -1;
+    int shownReserve = -1;
+    int shownKills = -1;
+    bool ammoShown = false;
+    bool killsShown = false;
+    std::vector<Image*> panelImages;  // the instruction panel's images, reused
 };

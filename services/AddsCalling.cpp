@@ -11,3 +11,13 @@ void AddsCalling::Show_Rewarded_Ads()
 {
     ServiceLog::Record(ServiceRequest::RewardedVideo);
 }
+
+void AddsCalling::Show_Rating()
+{
+    ServiceLog::Record(ServiceRequest::Rating);
+}
+
+void AddsCalling::Hidee()
+{
+    // No network shows a banner yet, so there is nothing to hide.
+}

@@ -7,4 +7,6 @@ struct AddsCalling
 {
     static void Show_Ads();           // an interstitial
     static void Show_Rewarded_Ads();  // a rewarded video
+    static void Show_Rating();        // the store's rating prompt
+    static void Hidee();              // hides network B's banner when one shows; none ever does yet
 };

@@ -1,8 +1,16 @@
 #include "engine/core/Application.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <ifaddrs.h>
+#include <net/if.h>
+#define STREETPAINT_HAS_IFADDRS 1
+#endif
 
 #include "engine/core/Log.h"
 #include "engine/core/Settings.h"
@@ -12,6 +20,10 @@ namespace
 bool quitRequested = false;
 std::string lastUrl;
 NetworkReachability reachability = NetworkReachability::ViaLocalArea;
+std::optional<NetworkReachability> forcedReachability;
+bool deviceReachability = false;
+bool deviceRead = false;
+std::chrono::steady_clock::time_point lastDeviceRead;
 std::string deviceId;
 int targetFrameRate = -1;
 int sleepTimeout = Application::SLEEP_SYSTEM;
@@ -58,11 +70,73 @@ const std::string& LastOpenedURL()
 
 NetworkReachability Reachability()
 {
+    if (forcedReachability)
+        return *forcedReachability;
+    if (deviceReachability) {
+        // Asked every second by the HUD and the menus; the interface list is read far less often.
+        const auto now = std::chrono::steady_clock::now();
+        if (!deviceRead || std::chrono::duration<double>(now - lastDeviceRead).count() >= REACHABILITY_REFRESH) {
+            reachability = ReadDeviceReachability();
+            lastDeviceRead = now;
+            deviceRead = true;
+        }
+    }
     return reachability;
 }
 void SetReachability(NetworkReachability value)
 {
     reachability = value;
+}
+void UseDeviceReachability(bool enabled)
+{
+    deviceReachability = enabled;
+    deviceRead = false;
+}
+void ForceReachability(NetworkReachability value)
+{
+    forcedReachability = value;
+}
+void ClearForcedReachability()
+{
+    forcedReachability.reset();
+}
+bool ReachabilityForced()
+{
+    return forcedReachability.has_value();
+}
+
+NetworkReachability ReadDeviceReachability()
+{
+#ifdef STREETPAINT_HAS_IFADDRS
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) {
+        Log::Warning("the network interfaces could not be read; the device counts as offline");
+        return NetworkReachability::NotReachable;
+    }
+    bool up = false;
+    for (const ifaddrs* i = list; i && !up; i = i->ifa_next) {
+        const unsigned flags = i->ifa_flags;
+        up = i->ifa_addr && (flags & IFF_UP) && (flags & IFF_RUNNING) && !(flags & IFF_LOOPBACK);
+    }
+    freeifaddrs(list);
+    return up ? NetworkReachability::ViaLocalArea : NetworkReachability::NotReachable;
+#else
+    // No interface list on this platform: the game plays as online.
+    return NetworkReachability::ViaLocalArea;
+#endif
+}
+
+bool ParseReachability(std::string_view text, NetworkReachability& out)
+{
+    if (text == "online") {
+        out = NetworkReachability::ViaLocalArea;
+        return true;
+    }
+    if (text == "offline") {
+        out = NetworkReachability::NotReachable;
+        return true;
+    }
+    return false;
 }
 
 const std::string& DeviceIdentifier()
@@ -120,6 +194,9 @@ void Reset()
     quitRequested = false;
     lastUrl.clear();
     reachability = NetworkReachability::ViaLocalArea;
+    forcedReachability.reset();
+    deviceReachability = false;
+    deviceRead = false;
     deviceId.clear();
     targetFrameRate = -1;
     sleepTimeout = SLEEP_SYSTEM;

@@ -24,8 +24,23 @@ bool QuitRequested();
 bool OpenURL(std::string_view url);
 const std::string& LastOpenedURL();
 
+// What the device reports: a forced value when one is set, else the device's network
+// interfaces when the platform reads them (cached, read again at most every
+// REACHABILITY_REFRESH seconds of real time), else the value last set.
 NetworkReachability Reachability();
 void SetReachability(NetworkReachability value);  // the platform layer and tests set it
+inline constexpr double REACHABILITY_REFRESH = 3.0;
+// The desktop runner reads the device's interfaces; headless runs keep the value set.
+void UseDeviceReachability(bool enabled);
+// A value that beats the device's (--online / --offline, the "reachability" setting).
+void ForceReachability(NetworkReachability value);
+void ClearForcedReachability();
+bool ReachabilityForced();
+// One reading of the network interfaces: reachable when any interface other than the
+// loopback is up and has an address.
+NetworkReachability ReadDeviceReachability();
+// The value for a setting or switch text: "online", "offline"; false for anything else.
+bool ParseReachability(std::string_view text, NetworkReachability& out);
 
 // A stable identifier of this installation, made once and kept in the settings.
 const std::string& DeviceIdentifier();

@@ -1,0 +1,4 @@
+#pragma once
+// Registers the player HUD.
+
+void RegisterHudTypes();
