@@ -1,6 +1,9 @@
 #include "core/GameManager.h"
 
-GameManager* GameManager::Instance() { return nullptr; }
+GameManager* GameManager::Instance()
+{
+    return nullptr;
+}
 void GameManager::GetAllCharacters() {}
 void GameManager::CharacterActive() {}
 void GameManager::OnAlive() {}

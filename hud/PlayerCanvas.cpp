@@ -1,6 +1,9 @@
 #include "hud/PlayerCanvas.h"
 
-PlayerCanvas* PlayerCanvas::Canvas() { return canvas.Get(); }
+PlayerCanvas* PlayerCanvas::Canvas()
+{
+    return canvas.Get();
+}
 void PlayerCanvas::SetCrossHairColor(Actor*, Actor*, bool) {}
 void PlayerCanvas::DamageFeed(GameObject&, GameObject&) {}
 void PlayerCanvas::SetPaint(const PaintData&) {}
