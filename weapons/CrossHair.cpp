@@ -26,7 +26,8 @@ void CrossHair::OnFirstFrame()
         sway = wh->Owner().FindInChildren<WeaponSway>(true);
     canvasGroup = GetComponent<CanvasGroup>();
     if (!canvasGroup)
-        Log::Warning("CrossHair on '%s': no CanvasGroup on its object; aiming does not fade it", Owner().Name().c_str());
+        Log::Warning("CrossHair on '%s': no CanvasGroup on its object; aiming does not fade it",
+                     Owner().Name().c_str());
     if (UiRect* r = transformR.Get())
         startScale = r->Size().x;
     else

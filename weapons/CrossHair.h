@@ -15,10 +15,10 @@ class WeaponSway;
 class CrossHair : public Component
 {
 public:
-    static constexpr float RUN_SPEED = 2.0f;      // metres per second that count as running
-    static constexpr float WIDE_SCALE = 3.0f;     // times the starting width
-    static constexpr float SIZE_RATE = 30.0f;     // 1/s
-    static constexpr float FADE_RATE = 15.0f;     // 1/s
+    static constexpr float RUN_SPEED = 2.0f;   // metres per second that count as running
+    static constexpr float WIDE_SCALE = 3.0f;  // times the starting width
+    static constexpr float SIZE_RATE = 30.0f;  // 1/s
+    static constexpr float FADE_RATE = 15.0f;  // 1/s
 
     Handle<WeaponHandler> targetPlayerWeapon;  // the scene's pointer to the player; its inventory after the first frame
     Handle<Rigidbody> controller;

@@ -112,6 +112,9 @@ void PlayerFire::Update(float)
             const int team = self ? self->actorID : PLAYER_TEAM;
             if (target && target->actorID != team && w->canFire)
                 ShootProjectile(paintData.Current());
+            crossHairTarget = target;
+            crossHairHasTarget = target != nullptr;
+            ++crossHairUpdates;
             if (PlayerCanvas* hud = PlayerCanvas::Canvas())
                 hud->SetCrossHairColor(self, target, target != nullptr);
         }

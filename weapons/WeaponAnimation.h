@@ -17,8 +17,8 @@ public:
     std::string fire;       // state names; empty: not assigned
     std::string reload;
     std::string draw;
-    std::string reloadKey = "R";      // key names as the bindings file spells them
-    std::string fireKey = "Mouse0";   // "Mouse0" to "Mouse2": a pointer button
+    std::string reloadKey = "R";     // key names as the bindings file spells them
+    std::string fireKey = "Mouse0";  // "Mouse0" to "Mouse2": a pointer button
     std::string drawKey = "D";
 
 protected:

@@ -19,12 +19,12 @@ public:
     static constexpr float WALL_DISTANCE = 2.2f;   // metres ahead of the parent
     static constexpr float WALL_PULLBACK = -0.5f;  // local z while a wall is near
 
-    float maxAmount = 0.06f;     // bound of the vertical offset, metres
-    float smoothAmount = 6.0f;   // 1/s, easing of the position
-    Vector3 initialPosition;     // rest local position
-    Quaternion initaiRatation;   // rest local rotation
-    float amount = 0.0f;         // sway factor of the frame, from the held gun
-    float mouseY = 0.0f;         // current offsets; the crosshair reads them too
+    float maxAmount = 0.06f;    // bound of the vertical offset, metres
+    float smoothAmount = 6.0f;  // 1/s, easing of the position
+    Vector3 initialPosition;    // rest local position
+    Quaternion initaiRatation;  // rest local rotation
+    float amount = 0.0f;        // sway factor of the frame, from the held gun
+    float mouseY = 0.0f;        // current offsets; the crosshair reads them too
     float mouseX = 0.0f;
     Handle<WeaponHandler> weaponHandler;
     int wallLayers = Physics::DEFAULT_RAYCAST_LAYERS;  // what counts as a wall
