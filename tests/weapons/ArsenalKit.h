@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "WeaponTestKit.h"
 #include "core/DataHandler.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Material.h"
@@ -17,7 +18,6 @@
 #include "weapons/PlayerFire.h"
 #include "weapons/WeaponHandler.h"
 #include "weapons/WeaponPickUp.h"
-#include "WeaponTestKit.h"
 
 class ArsenalTest : public WeaponsTest
 {
@@ -88,10 +88,12 @@ protected:
         };
         Weapon* w = nullptr;
         if (id == "G36" || id == "ACR" || id == "M4")
-            w = &MakeGun<MachineGun>([&](MachineGun& g) {
-                setup(g);
-                g.autoFire = true;
-            }, parent);
+            w = &MakeGun<MachineGun>(
+                [&](MachineGun& g) {
+                    setup(g);
+                    g.autoFire = true;
+                },
+                parent);
         else
             w = &MakeGun<HandGun>([&](HandGun& g) { setup(g); }, parent);
         w->Owner().SetActive(false);
