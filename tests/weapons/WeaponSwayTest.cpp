@@ -1,12 +1,12 @@
 // The guns' sway and wall pull-back, the crosshair's spread and fade, and the clip keys
 // of a stand-alone gun animation.
 
+#include "weapons/WeaponSway.h"
 #include "ArsenalKit.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/UiRect.h"
 #include "weapons/CrossHair.h"
 #include "weapons/WeaponAnimation.h"
-#include "weapons/WeaponSway.h"
 
 namespace
 {
