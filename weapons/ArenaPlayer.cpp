@@ -47,10 +47,6 @@ void ArenaPlayer::Update(float)
     else if (capturePointer && !Application::CursorLocked() &&
              (Input::GetMouseButtonDown(0) || Input::GetButtonDown("Fire1")))
         CapturePointer();
-    // The click that takes the pointer back belongs to the window, not to the gun: the
-    // firing controller rests while the pointer is free.
-    if (PlayerFire* f = firing.Get(); f && capturePointer)
-        f->SetEnabled(Application::CursorLocked());
     PoseBody();
 }
 
@@ -78,6 +74,8 @@ void ArenaPlayer::CapturePointer()
 {
     Application::SetCursorLocked(true);
     Application::SetCursorVisible(false);
+    if (PlayerFire* f = firing.Get())
+        f->SetEnabled(true);
     if (ThirdPersonCameraRig* rig = cameraRig.Get(); rig && rigPaused) {
         rig->sensitivityX = rigSensitivityX;
         rig->sensitivityY = rigSensitivityY;
@@ -89,6 +87,10 @@ void ArenaPlayer::FreePointer()
 {
     Application::SetCursorLocked(false);
     Application::SetCursorVisible(true);
+    // The click that takes the pointer back belongs to the window, not to the gun: the
+    // firing controller rests while the pointer is free.
+    if (PlayerFire* f = firing.Get())
+        f->SetEnabled(false);
     if (ThirdPersonCameraRig* rig = cameraRig.Get(); rig && !rigPaused) {
         rigSensitivityX = rig->sensitivityX;
         rigSensitivityY = rig->sensitivityY;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/GameTypes.h"
+#include "characters/Actor.h"
 #include "characters/CharacterHealth.h"
 #include "core/DataHandler.h"
 #include "engine/core/Application.h"
@@ -12,7 +13,6 @@
 #include "engine/core/HeadlessWorld.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Rigidbody.h"
-#include "characters/Actor.h"
 #include "engine/render/Material.h"
 #include "engine/render/Texture.h"
 #include "interaction/InstructionObject.h"
