@@ -9,6 +9,15 @@
 
 void WeaponSway::Init()
 {
+    // A non-number from data would carry into the guns' placement for good.
+    if (!std::isfinite(maxAmount)) {
+        Log::Warning("WeaponSway on '%s': maxAmount is not a number; 0.06 is used", Owner().Name().c_str());
+        maxAmount = 0.06f;
+    }
+    if (!std::isfinite(smoothAmount)) {
+        Log::Warning("WeaponSway on '%s': smoothAmount is not a number; 6 is used", Owner().Name().c_str());
+        smoothAmount = 6.0f;
+    }
     initialPosition = Vector3();
     initaiRatation = Owner().LocalRotation();
     weaponHandler = Owner().FindInParents<WeaponHandler>();
