@@ -1,5 +1,5 @@
 #pragma once
-// Registers the arena's own components: the fire driver that stands in for the player's
-// firing controller there.
+// Registers the arena's own components: the player's play aids there (pointer capture
+// and the body's pose for the held gun).
 
 void RegisterArenaTypes();

@@ -23,6 +23,11 @@ public:
     Handle<WeaponHandler> wManager;
     int ignoneShoot = IGNORE_SHOOT;
     Handle<Actor> actor;
+    // What the centre ray last told the HUD: the Actor under the crosshair (none for
+    // scenery), whether one was there, and how many times it was told.
+    Handle<Actor> crossHairTarget;
+    bool crossHairHasTarget = false;
+    int crossHairUpdates = 0;
 
     // One shot of the held gun with `color`; an empty magazine reloads instead.
     void ShootProjectile(Color color);

@@ -1,7 +1,78 @@
 #include "weapons/WeaponPickUp.h"
 
-void WeaponPickUp::PickUpObject() {}
-void WeaponPickUp::PickUpObject(WeaponHandler*) {}
-void WeaponPickUp::EnableCollider() {}
-void WeaponPickUp::OnFirstFrame() {}
-void WeaponPickUp::OnTriggerEnter(Collider&) {}
+#include "engine/core/Engine.h"
+#include "engine/physics/Collider.h"
+#include "weapons/Weapon.h"
+#include "weapons/WeaponHandler.h"
+
+namespace
+{
+const MessageId ENABLE_COLLIDER{"EnableCollider"};
+constexpr float LOCK_SECONDS = 1.0f;
+constexpr const char* FULL = "Full";
+}  // namespace
+
+void WeaponPickUp::OnFirstFrame()
+{
+    // Replaces the item pickup's timed removal: a gun lies there until it is taken.
+    CallLater(ENABLE_COLLIDER, LOCK_SECONDS);
+}
+
+void WeaponPickUp::EnableCollider()
+{
+    canPick = true;
+}
+
+void WeaponPickUp::OnTriggerEnter(Collider& other)
+{
+    WeaponHandler* wh = other.Owner().GetComponent<WeaponHandler>();
+    if (!wh || !canPick)
+        return;
+    PickUpObject(wh);
+    // Used up whatever the pick gave, a full gun included.
+    if (Owner().IsAlive())
+        Destroy(Owner());
+}
+
+void WeaponPickUp::PickUpObject(WeaponHandler* wh)
+{
+    if (!wh)
+        return;
+    Weapon* w = wh->GetWeapon(gunId);
+    if (!w) {
+        Log::Warning("WeaponPickUp on '%s': the player has no gun '%s'; the pickup gives nothing",
+                     Owner().Name().c_str(), gunId.c_str());
+        return;
+    }
+    if (!w->hasWeapon) {
+        w->hasWeapon = true;
+        wh->EquipeWeapon(gunId);
+    } else if (w->bulletsLeft >= w->maxBullets) {
+        Log::Write(LogLevel::Debug, FULL);
+        return;
+    }
+    w->AddAmmo(ammos);
+    Interact();
+}
+
+void WeaponPickUp::PickUpObject()
+{
+    WeaponHandler* wh = WeaponHandler::Instance();
+    if (!wh)
+        return;
+    Weapon* w = wh->GetWeapon(gunId);
+    if (!w) {
+        Log::Warning("WeaponPickUp on '%s': the player has no gun '%s'; the pickup gives nothing",
+                     Owner().Name().c_str(), gunId.c_str());
+        return;
+    }
+    if (w->bulletsLeft >= w->maxBullets) {
+        Log::Write(LogLevel::Debug, FULL);
+        return;
+    }
+    if (!w->hasWeapon) {
+        w->hasWeapon = true;
+        wh->EquipeWeapon(gunId);
+    }
+    w->AddAmmo(ammos);
+}

@@ -1,21 +1,34 @@
 #include "weapons/WeaponTypes.h"
 
 #include "characters/Actor.h"
+#include "characters/CharacterMessages.h"
+#include "characters/Hit.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Material.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/UiRect.h"
+#include "weapons/CrossHair.h"
 #include "weapons/EmptyHand.h"
 #include "weapons/HandGun.h"
 #include "weapons/MachineGun.h"
+#include "weapons/PaintData.h"
+#include "weapons/PlayerFire.h"
 #include "weapons/Projectile.h"
 #include "weapons/ProjectileBulletPool.h"
 #include "weapons/Sniper.h"
 #include "weapons/Weapon.h"
+#include "weapons/WeaponAnimation.h"
+#include "weapons/WeaponHandler.h"
+#include "weapons/WeaponPickUp.h"
+#include "weapons/WeaponSway.h"
 
 namespace
 {
@@ -77,6 +90,9 @@ void RegisterWeaponFields(TypeBuilder<T> builder)
 
 void RegisterWeaponTypes()
 {
+    RegisterRecord<PaintData>("PaintData")
+        .Field("currentColor", &PaintData::currentColor)
+        .Field("colors", &PaintData::colors);
     RegisterWeaponFields(RegisterComponent<Weapon>("Weapon"));
     RegisterComponent<EmptyHand>("EmptyHand").Base<Weapon>();
     RegisterComponent<HandGun>("HandGun").Base<Weapon>();
@@ -101,4 +117,69 @@ void RegisterWeaponTypes()
     RegisterComponent<ProjectileBulletPool>("ProjectileBulletPool")
         .Field("projectilePool", &ProjectileBulletPool::projectilePool)
         .Field("initialShots", &ProjectileBulletPool::initialShots);
+
+    RegisterComponent<WeaponHandler>("WeaponHandler")
+        .Field("initialWeaponID", &WeaponHandler::initialWeaponID)
+        .Field("weaponsDic", &WeaponHandler::weaponsDic)
+        .Field("weapons", &WeaponHandler::weapons)
+        .Field("currentWeapon", &WeaponHandler::currentWeapon)
+        .Field("gunMaterials", &WeaponHandler::gunMaterials)
+        .Field("weaponPickups", &WeaponHandler::weaponPickups)
+        .Method("Tick", &WeaponHandler::Tick)
+        .Method("EquipeWeapon", &WeaponHandler::EquipeWeapon)
+        .Method("DropWeapon", &WeaponHandler::DropWeapon)
+        .Method("ResetWeapon", &WeaponHandler::ResetWeapon)
+        .Method("ChangeSkin", &WeaponHandler::ChangeSkin);
+    RegisterComponent<WeaponPickUp>("WeaponPickUp")
+        .Base<ItemPickup>()
+        .Field("gunId", &WeaponPickUp::gunId)
+        .Field("ammos", &WeaponPickUp::ammos)
+        .Field("canPick", &WeaponPickUp::canPick)
+        .Method("EnableCollider", &WeaponPickUp::EnableCollider)
+        .Method("PickUpObject", [](WeaponPickUp& self) { self.PickUpObject(); });
+    RegisterComponent<PickUp>("PickUp").Method("PickUpObject", [](PickUp& self) { self.PickUpObject(); });
+    RegisterComponent<AmmoPickup>("AmmoPickup")
+        .Base<PickUp>()
+        .Field("gunId", &AmmoPickup::gunId)
+        .Field("ammos", &AmmoPickup::ammos);
+    RegisterComponent<PlayerFire>("PlayerFire")
+        .Field("paintData", &PlayerFire::paintData)
+        .Field("wManager", &PlayerFire::wManager)
+        .Field("ignoneShoot", &PlayerFire::ignoneShoot)
+        .Field("actor", &PlayerFire::actor)
+        .Field("crossHairTarget", &PlayerFire::crossHairTarget)
+        .Field("crossHairHasTarget", &PlayerFire::crossHairHasTarget)
+        .Field("crossHairUpdates", &PlayerFire::crossHairUpdates)
+        .Method("ShootProjectile", &PlayerFire::ShootProjectile)
+        .Method("Reload", &PlayerFire::Reload)
+        .Method("CreateDecyPlayerCharacter", &PlayerFire::CreateDecyPlayerCharacter)
+        .Receiver(MSG_ON_HIT, &PlayerFire::OnHit);
+    // Guns reach their sway by these names (Weapon::FindSway).
+    RegisterComponent<WeaponSway>("WeaponSway")
+        .Field("maxAmount", &WeaponSway::maxAmount)
+        .Field("smoothAmount", &WeaponSway::smoothAmount)
+        .Field("initialPosition", &WeaponSway::initialPosition)
+        .Field("initaiRatation", &WeaponSway::initaiRatation)
+        .Field("amount", &WeaponSway::amount)
+        .Field("mouseY", &WeaponSway::mouseY)
+        .Field("mouseX", &WeaponSway::mouseX)
+        .Field("weaponHandler", &WeaponSway::weaponHandler)
+        .Field("wallLayers", &WeaponSway::wallLayers)
+        .Method("Init", &WeaponSway::Init)
+        .Method("Tick", &WeaponSway::Tick);
+    RegisterComponent<CrossHair>("CrossHair")
+        .Field("targetPlayerWeapon", &CrossHair::targetPlayerWeapon)
+        .Field("controller", &CrossHair::controller)
+        .Field("sway", &CrossHair::sway)
+        .Field("canvasGroup", &CrossHair::canvasGroup)
+        .Field("transformR", &CrossHair::transformR)
+        .Field("startScale", &CrossHair::startScale);
+    RegisterComponent<WeaponAnimation>("WeaponAnimation")
+        .Field("anim", &WeaponAnimation::anim)
+        .Field("fire", &WeaponAnimation::fire)
+        .Field("reload", &WeaponAnimation::reload)
+        .Field("draw", &WeaponAnimation::draw)
+        .Field("reloadKey", &WeaponAnimation::reloadKey)
+        .Field("fireKey", &WeaponAnimation::fireKey)
+        .Field("drawKey", &WeaponAnimation::drawKey);
 }

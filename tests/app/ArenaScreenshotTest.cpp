@@ -24,9 +24,10 @@
 #include "hud/NotificationManager.h"
 #include "hud/PopupText.h"
 #include "support/TempDir.h"
-#include "weapons/ArenaFireDriver.h"
+#include "weapons/PlayerFire.h"
 #include "weapons/Projectile.h"
 #include "weapons/Weapon.h"
+#include "weapons/WeaponHandler.h"
 
 namespace
 {
@@ -68,8 +69,9 @@ protected:
         world = std::make_unique<World>();
         PrepareWorld(*world);
         ASSERT_TRUE(world->LoadScene("Arena").loaded);
-        driver = world->FindObject("Player")->GetComponent<ArenaFireDriver>();
-        ASSERT_NE(driver, nullptr);
+        fire = world->FindObject("Player")->GetComponent<PlayerFire>();
+        inventory = world->FindObject("Player")->GetComponent<WeaponHandler>();
+        ASSERT_TRUE(fire && inventory);
     }
     void TearDown() override
     {
@@ -147,7 +149,8 @@ protected:
     std::unique_ptr<Window> window;
     std::unique_ptr<World> world;
     ScriptedInput script;
-    ArenaFireDriver* driver = nullptr;
+    PlayerFire* fire = nullptr;
+    WeaponHandler* inventory = nullptr;
     uint64_t frame = 0;
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
@@ -161,8 +164,8 @@ TEST_F(ArenaScreen, ShotDrawsAPaintTrailAndAPaintImpactOnTheWall)
               {"frame": 45, "tap": "Fire1"})");
     Step(40);
     Capture();
-    const Vector3 muzzle = OnScreen(driver->Held()->muzzleFlash.Get()->Owner().Position());
-    ASSERT_EQ(driver->PaintColor(), Color::FromBytes(0xff, 0x2f, 0xb4));
+    const Vector3 muzzle = OnScreen(inventory->currentWeapon.Get()->muzzleFlash.Get()->Owner().Position());
+    ASSERT_EQ(fire->paintData.Current(), Color::FromBytes(0xff, 0x2f, 0xb4));
 
     ASSERT_TRUE(StepUntil([&] { return Flying() != nullptr; }, 10)) << "the tap fires a bullet";
     Step(4);
@@ -208,6 +211,8 @@ TEST_F(ArenaScreen, HitShowsADamageNumberOverTheEnemy)
     ASSERT_TRUE(StepUntil([&] { return enemy->CurrentHealth() < full; }, 30 * 40 + 40)) << "a bullet hits him";
     script.Clear();
     Input::Feed::SetButton("Fire1", false);
+    // The gun would go on firing by itself at the gangster under the crosshair.
+    fire->SetEnabled(false);
 
     // The impact at the same point is the same paint: wait until its particles are gone.
     ASSERT_TRUE(StepUntil([&] { return LiveImpactParticles() == 0; }, 70));
