@@ -4,6 +4,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Material.h"
 #include "engine/render/ParticleSystem.h"
@@ -33,7 +34,21 @@ void PaintPick::OnFirstFrame()
     else
         Log::WarningOnce(this, "PaintPick on '%s': no mesh renderer below it, so its state does not show",
                          Owner().Name().c_str());
+    ShowPaint();
     CallLater(OP_ENABLE, RESPAWN_TIME);
+}
+
+void PaintPick::ShowPaint()
+{
+    const WeaponHandler* handler = World::Current().FindFirst<WeaponHandler>();
+    const PlayerFire* fire = handler ? handler->Owner().FindInParents<PlayerFire>() : nullptr;
+    if (!fire || paintIndex < 0 || paintIndex >= static_cast<int>(fire->paintData.colors.size()))
+        return;
+    const Color paint = fire->paintData.colors[static_cast<size_t>(paintIndex)];
+    if (mat)
+        mat->SetColor(paint);
+    if (ParticleSystem* p = pars.Get())
+        p->startColor = paint;
 }
 
 void PaintPick::Enable()

@@ -34,4 +34,8 @@ protected:
     // Replaces the base's timed removal: a station stays and comes back.
     void OnFirstFrame() override;
     void OnTriggerEnter(Collider& other) override;
+
+private:
+    // The pad and its sparkles take the colour the station gives, from the player's palette.
+    void ShowPaint();
 };

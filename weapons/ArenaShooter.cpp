@@ -15,7 +15,8 @@
 #include "weapons/ProjectileBulletPool.h"
 #include "weapons/Weapon.h"
 
-namespace {
+namespace
+{
 constexpr float CHEST_HEIGHT = 1.2f;
 constexpr float MUZZLE_AHEAD = 0.6f;
 }  // namespace
@@ -73,8 +74,8 @@ bool ArenaShooter::Fire()
         return false;
     }
     Owner().SetRotation(Quaternion::LookRotation(facing));
-    dir = dir / distance + Vector3(Random::Range(-spread, spread), Random::Range(-spread, spread),
-                                   Random::Range(-spread, spread));
+    dir = dir / distance +
+          Vector3(Random::Range(-spread, spread), Random::Range(-spread, spread), Random::Range(-spread, spread));
     Projectile* p = pool->Get(muzzle, dir);
     if (!p)
         return false;

@@ -21,8 +21,8 @@ public:
     float spread = 0.03f;       // radians of random aim error
     float muzzleHeight = 1.4f;  // metres above its feet where bullets start
     Color color = Color(0.95f, 0.25f, 0.6f, 1.0f);
-    bool active = true;         // the scene or a test can hold its fire
-    int shots = 0;              // bullets fired so far
+    bool active = true;  // the scene or a test can hold its fire
+    int shots = 0;       // bullets fired so far
 
     // One shot at the target when it is in range and in sight; true when a bullet left.
     bool Fire();

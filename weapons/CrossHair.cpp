@@ -1,6 +1,7 @@
 #include "weapons/CrossHair.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/World.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/UiRect.h"
@@ -10,9 +11,14 @@
 
 void CrossHair::OnFirstFrame()
 {
+    // A crosshair inside the shared HUD template cannot point at a scene's player: it
+    // takes the scene's inventory.
     WeaponHandler* given = targetPlayerWeapon.Get();
+    if (!given)
+        given = World::Current().FindFirst<WeaponHandler>();
     if (!given) {
-        Log::Warning("CrossHair on '%s': no player set in targetPlayerWeapon; the crosshair stays as it is",
+        Log::Warning("CrossHair on '%s': no player set in targetPlayerWeapon and no inventory in the scene; the "
+                     "crosshair stays as it is",
                      Owner().Name().c_str());
         return;
     }

@@ -44,6 +44,9 @@ void PlayerFire::OnFirstFrame()
     if (!actor)
         Log::Warning("PlayerFire on '%s': no Actor on its object; the player counts as team %d", Owner().Name().c_str(),
                      PLAYER_TEAM);
+    // The swatch shows the starting paint before any station changes it.
+    if (PlayerCanvas* hud = PlayerCanvas::canvas.Get())
+        hud->SetPaint(paintData);
     CreateDecyPlayerCharacter();
 }
 

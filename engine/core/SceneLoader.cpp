@@ -323,14 +323,15 @@ void SceneLoader::ReadComponents(const Json& node, GameObject& o)
         ctx.Problem(LogLevel::Error, "\"components\" must be a list");
         return;
     }
+    const bool onTemplate = node.contains("template");
     for (const Json& cnode : *it) {
         ctx.component.clear();
         ctx.field.clear();
-        ReadComponent(cnode, o);
+        ReadComponent(cnode, o, onTemplate);
     }
 }
 
-void SceneLoader::ReadComponent(const Json& cnode, GameObject& o)
+void SceneLoader::ReadComponent(const Json& cnode, GameObject& o, bool onTemplate)
 {
     if (!cnode.is_object() || !cnode.contains("type") || !cnode["type"].is_string()) {
         ctx.Problem(LogLevel::Error, "a component entry needs a \"type\" name");
@@ -343,7 +344,15 @@ void SceneLoader::ReadComponent(const Json& cnode, GameObject& o)
         ctx.Problem(LogLevel::Error, "unknown component type '%s'; skipped", typeName.c_str());
         return;
     }
-    Component* c = o.Attach(type->createComponent(), *type);
+    Component* c = nullptr;
+    if (onTemplate)
+        for (Component* existing : o.componentList)
+            if (&existing->Type() == type) {
+                c = existing;
+                break;
+            }
+    if (!c)
+        c = o.Attach(type->createComponent(), *type);
     for (auto field = cnode.begin(); field != cnode.end(); ++field) {
         const std::string& key = field.key();
         if (key == "type")

@@ -42,7 +42,9 @@ private:
     void RegisterId(const Json& node, GameObject& o);
     void ReadFields(const Json& node, GameObject& o);
     void ReadComponents(const Json& node, GameObject& o);
-    void ReadComponent(const Json& cnode, GameObject& o);
+    // On a template's copy (`onTemplate`), an entry whose type the copy's root already has
+    // sets that component's fields instead of adding a second one.
+    void ReadComponent(const Json& cnode, GameObject& o, bool onTemplate);
     void ReadChildren(const Json& node, GameObject& o, int depth);
 
     World& world;

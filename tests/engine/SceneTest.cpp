@@ -249,7 +249,8 @@ TEST(SceneData, TemplatesAndCopiesGetTheirOwnReferences)
         "children": [{"name": "Post", "id": "post", "position": [0, 1, 0]}]}})");
     dir.Write("resources/Loop.json", R"({"object": {"template": "Loop"}})");
     dir.Write("scenes/Yard.json", R"({"objects": [{"template": "Gate", "name": "Yard Gate", "position": [5, 0, 0]},
-        {"template": "Loop"}]})");
+        {"template": "Loop"},
+        {"template": "Gate", "name": "Fast Gate", "components": [{"type": "Door", "speed": 3}]}]})");
     Assets::SetRoot(dir.path);
     Resources::ClearCache();
     HeadlessWorld world;
@@ -261,6 +262,14 @@ TEST(SceneData, TemplatesAndCopiesGetTheirOwnReferences)
     ASSERT_NE(placed, nullptr);
     EXPECT_EQ(placed->Position(), Vector3(5, 0, 0));
     EXPECT_EQ(placed->GetComponent<Door>()->frame.Get(), placed->FindChild("Post"));
+    // A copy's entry for a component its template has sets that component's fields.
+    GameObject* fast = world.FindObject("Fast Gate");
+    ASSERT_NE(fast, nullptr);
+    std::vector<Door*> doors;
+    fast->GetComponents(doors);
+    ASSERT_EQ(doors.size(), 1u);
+    EXPECT_FLOAT_EQ(doors[0]->speed, 3.0f);
+    EXPECT_EQ(doors[0]->frame.Get(), fast->FindChild("Post")) << "fields the entry leaves out stay the template's";
 
     const Template* gate = Resources::LoadTemplate("Gate");
     ASSERT_NE(gate, nullptr);

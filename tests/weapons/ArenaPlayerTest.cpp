@@ -17,6 +17,7 @@
 #include "engine/render/Texture.h"
 #include "interaction/InstructionObject.h"
 #include "support/TempDir.h"
+#include "weapons/ArenaShooter.h"
 #include "weapons/PlayerFire.h"
 #include "weapons/Weapon.h"
 #include "weapons/WeaponHandler.h"
@@ -40,6 +41,9 @@ protected:
         handler = player->GetComponent<WeaponHandler>();
         fire = player->GetComponent<PlayerFire>();
         ASSERT_TRUE(handler && fire);
+        // The gangster that shoots back would shake the player's aim.
+        if (ArenaShooter* gunner = world.FindObject("Gangster 1")->GetComponent<ArenaShooter>())
+            gunner->active = false;
         Step(2);
     }
     void TearDown() override

@@ -1,7 +1,7 @@
 // The arena's stand-in enemy gunner: it fires only at a living target in range and in sight.
 
-#include "WeaponTestKit.h"
 #include "weapons/ArenaShooter.h"
+#include "WeaponTestKit.h"
 
 namespace
 {

@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""Draws the HUD's small pictures (the crosshair, the characters' portraits) into assets/textures/ as PNGs.
+
+Run from anywhere: python3 scripts/make-hud-pictures.py [--out DIR]
+The HUD tints these pictures, so what should take the tint is white and the outline that
+keeps them readable on any background is black.
+"""
+
+import argparse
+import os
+import struct
+import zlib
+
+
+def write_png(path, size, pixels):
+    """pixels: size*size RGBA tuples, rows from the top."""
+    raw = bytearray()
+    for y in range(size):
+        raw.append(0)
+        for x in range(size):
+            raw.extend(pixels[y * size + x])
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    png = b"\x89PNG\r\n\x1a\n"
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+    png += chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+def crosshair(size=64):
+    """Four arms with a gap in the middle and a centre dot, each ringed by a dark outline."""
+    c = (size - 1) / 2.0
+    arm_half = 2.0     # half thickness of an arm, pixels
+    gap = 7.0          # from the centre to where the arms start
+    dot = 2.2          # radius of the centre dot
+    outline = 1.6
+
+    def inside(x, y, grow):
+        dx, dy = abs(x - c), abs(y - c)
+        if (dx * dx + dy * dy) ** 0.5 <= dot + grow:
+            return True
+        horizontal = dy <= arm_half + grow and gap - grow <= dx <= c - 1 + grow
+        vertical = dx <= arm_half + grow and gap - grow <= dy <= c - 1 + grow
+        return horizontal or vertical
+
+    pixels = []
+    for y in range(size):
+        for x in range(size):
+            # Four samples a pixel for soft edges.
+            white = dark = 0
+            for sx, sy in ((0.25, 0.25), (0.75, 0.25), (0.25, 0.75), (0.75, 0.75)):
+                px, py = x + sx - 0.5, y + sy - 0.5
+                if inside(px, py, 0.0):
+                    white += 1
+                elif inside(px, py, outline):
+                    dark += 1
+            covered = white + dark
+            if covered == 0:
+                pixels.append((0, 0, 0, 0))
+                continue
+            level = round(255 * white / covered)
+            alpha = round(255 * (white + dark * 0.7) / 4)
+            pixels.append((level, level, level, alpha))
+    return size, pixels
+
+
+# The six playable characters: backdrop, shirt and skin of each portrait.
+PORTRAITS = {
+    "CoolYorn": ((46, 78, 140), (40, 110, 220), (236, 196, 160)),
+    "Jacob": ((120, 52, 52), (200, 50, 50), (214, 170, 130)),
+    "Nibu": ((46, 110, 70), (60, 170, 90), (150, 104, 72)),
+    "Chang": ((110, 84, 30), (230, 170, 40), (240, 206, 168)),
+    "Bruce": ((70, 60, 110), (120, 90, 200), (200, 150, 110)),
+    "SacredBilly": ((40, 40, 46), (90, 90, 100), (226, 184, 150)),
+}
+
+
+def portrait(backdrop, shirt, skin, size=128):
+    """Head and shoulders on a backdrop that darkens towards the bottom."""
+    pixels = []
+    for y in range(size):
+        for x in range(size):
+            u, v = (x + 0.5) / size, (y + 0.5) / size
+            shade = 1.0 - 0.35 * v
+            colour = tuple(int(c * shade) for c in backdrop)
+            # Shoulders: an ellipse cut by the bottom edge.
+            if ((u - 0.5) / 0.42) ** 2 + ((v - 1.05) / 0.36) ** 2 <= 1.0:
+                colour = shirt
+            # Neck, then the head.
+            elif abs(u - 0.5) < 0.08 and 0.55 < v < 0.75:
+                colour = tuple(int(c * 0.85) for c in skin)
+            elif ((u - 0.5) / 0.2) ** 2 + ((v - 0.42) / 0.24) ** 2 <= 1.0:
+                colour = skin
+            pixels.append(colour + (255,))
+    return size, pixels
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--out", default=os.path.join(here, "..", "assets", "textures"))
+    args = parser.parse_args()
+    os.makedirs(args.out, exist_ok=True)
+    size, pixels = crosshair()
+    write_png(os.path.join(args.out, "Crosshair.png"), size, pixels)
+    for name, (backdrop, shirt, skin) in PORTRAITS.items():
+        size, pixels = portrait(backdrop, shirt, skin)
+        write_png(os.path.join(args.out, "Portrait_%s.png" % name), size, pixels)
+
+
+if __name__ == "__main__":
+    main()
