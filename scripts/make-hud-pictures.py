@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the HUD's small pictures (the crosshair, the characters' portraits) into assets/textures/ as PNGs.
+"""Draws the HUD's small pictures (the crosshair, the characters' portraits, the guns' icons) into assets/textures/ as PNGs.
 
 Run from anywhere: python3 scripts/make-hud-pictures.py [--out DIR]
 The HUD tints these pictures, so what should take the tint is white and the outline that
@@ -12,10 +12,11 @@ import struct
 import zlib
 
 
-def write_png(path, size, pixels):
-    """pixels: size*size RGBA tuples, rows from the top."""
+def write_png(path, size, pixels, height=None):
+    """pixels: RGBA tuples, rows from the top; `size` wide and `height` (else `size`) high."""
+    height = height or size
     raw = bytearray()
-    for y in range(size):
+    for y in range(height):
         raw.append(0)
         for x in range(size):
             raw.extend(pixels[y * size + x])
@@ -25,7 +26,7 @@ def write_png(path, size, pixels):
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
     png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", size, height, 8, 6, 0, 0, 0))
     png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
     png += chunk(b"IEND", b"")
     with open(path, "wb") as f:
@@ -100,6 +101,36 @@ def portrait(backdrop, shirt, skin, size=128):
     return size, pixels
 
 
+# Side views of the guns for the HUD's gun box, as boxes on a 256 x 96 picture (x right,
+# y down): body parts of each gun. The HUD shows them white on its dark box.
+GUN_W, GUN_H = 256, 96
+RIFLE = [(40, 38, 200, 52), (200, 42, 236, 48), (8, 40, 44, 62), (96, 52, 112, 84), (130, 52, 146, 72)]
+GUNS = {
+    "Deagle": [(70, 30, 190, 52), (70, 52, 110, 86), (130, 52, 150, 62), (186, 34, 196, 46)],
+    "G36": RIFLE + [(90, 24, 170, 36), (124, 30, 132, 38)],
+    "ACR": RIFLE + [(60, 32, 190, 38), (120, 52, 180, 58)],
+    "M4": RIFLE + [(100, 28, 120, 38), (180, 34, 190, 42)],
+    "Sniper": [(20, 40, 196, 52), (196, 43, 250, 48), (4, 40, 40, 64), (110, 52, 124, 82), (80, 22, 170, 34),
+               (96, 34, 104, 40), (150, 34, 158, 40)],
+}
+
+
+def gun_icon(boxes, width=GUN_W, height=GUN_H):
+    """White boxes with a soft dark rim, on transparent."""
+    pixels = []
+    for y in range(height):
+        for x in range(width):
+            inside = any(x0 <= x < x1 and y0 <= y < y1 for x0, y0, x1, y1 in boxes)
+            near = any(x0 - 2 <= x < x1 + 2 and y0 - 2 <= y < y1 + 2 for x0, y0, x1, y1 in boxes)
+            if inside:
+                pixels.append((255, 255, 255, 255))
+            elif near:
+                pixels.append((0, 0, 0, 150))
+            else:
+                pixels.append((0, 0, 0, 0))
+    return pixels
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser()
@@ -111,6 +142,8 @@ def main():
     for name, (backdrop, shirt, skin) in PORTRAITS.items():
         size, pixels = portrait(backdrop, shirt, skin)
         write_png(os.path.join(args.out, "Portrait_%s.png" % name), size, pixels)
+    for name, boxes in GUNS.items():
+        write_png(os.path.join(args.out, "Icon_%s.png" % name), GUN_W, gun_icon(boxes), GUN_H)
 
 
 if __name__ == "__main__":
