@@ -1,11 +1,14 @@
 #include "effects/EffectsTypes.h"
 
+#include "effects/DecalProperties.h"
 #include "effects/EffectsManager.h"
 #include "effects/GlobalPhysicsMaterials.h"
+#include "effects/Painter.h"
 #include "effects/Shaker.h"
 #include "engine/core/Serialization.h"
 #include "engine/physics/PhysicsMaterial.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/Texture.h"
 
 void RegisterEffectsTypes()
 {
@@ -25,4 +28,11 @@ void RegisterEffectsTypes()
         .Field("shakeVelocity", &Shaker::shakeVelocity)
         .Field("basePosition", &Shaker::basePosition)
         .Method("StartShake", [](Shaker& s) { s.StartShake(); });
+    RegisterComponent<DecalProperties>("DecalProperties").Field("size", &DecalProperties::size);
+    RegisterComponent<Painter>("Painter")
+        .Field("Decal", &Painter::Decal)
+        .Field("Decal2", &Painter::Decal2)
+        .Field("DecalSize", &Painter::DecalSize)
+        .Field("colors", &Painter::colors)
+        .Field("current", &Painter::current);
 }
