@@ -26,9 +26,7 @@ void UIScaller::ResetClassState()
 void UIScaller::OnAlive()
 {
     decalProperties = TypeRegistry::Find("DecalProperties");
-    if (!Container)
-        Log::Warning("UIScaller on '%s': no Container; the picker does nothing", Owner().Name().c_str());
-    else if (images.empty()) {
+    if (Container && images.empty()) {
         // Left out in the scene: the pictures are the strip's children, in order.
         for (GameObject* child : Container->Owner().Children())
             if (Image* image = child->GetComponent<Image>())
