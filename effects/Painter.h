@@ -15,10 +15,10 @@ class Texture;
 class Painter : public Component
 {
 public:
-    Texture* Decal = nullptr;   // copied every frame from the picker's selection
-    Texture* Decal2 = nullptr;  // for surfaces named "BrindleCustomShader" and "BrindleTransparentCutout"
-    float DecalSize = 2.0f;     // copied every frame from the picker
-    std::vector<Color> colors;  // palette for the secondary button's random colours
+    Texture* Decal = nullptr;      // copied every frame from the picker's selection
+    Texture* Decal2 = nullptr;     // for surfaces named "BrindleCustomShader" and "BrindleTransparentCutout"
+    float DecalSize = 2.0f;        // copied every frame from the picker
+    std::vector<Color> colors;     // palette for the secondary button's random colours
     Color current = Color::White;  // this frame's decal colour
 
 protected:

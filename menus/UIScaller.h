@@ -18,15 +18,15 @@ struct TypeInfo;
 class UIScaller : public Component
 {
 public:
-    Handle<UiRect> LeftClick;    // icon of the left mouse button
-    Handle<UiRect> RightClick;   // icon of the right mouse button
-    Handle<UiRect> ScrollClick;  // icon of the middle mouse button
-    Handle<UiRect> Container;    // the scrolling strip holding the pictures
-    Handle<UiRect> TestButton;   // set in the scene; nothing uses it
+    Handle<UiRect> LeftClick;           // icon of the left mouse button
+    Handle<UiRect> RightClick;          // icon of the right mouse button
+    Handle<UiRect> ScrollClick;         // icon of the middle mouse button
+    Handle<UiRect> Container;           // the scrolling strip holding the pictures
+    Handle<UiRect> TestButton;          // set in the scene; nothing uses it
     std::vector<Handle<Image>> images;  // the pictures under Container, in child order
-    int lastSelected = 0;        // the slot whose size was last copied into DecalSize
-    float height = 0.0f;         // canvas units of one picture slot
-    float minY = 0.0f;           // the strip's resting vertical position; 0 until the first frame
+    int lastSelected = 0;               // the slot whose size was last copied into DecalSize
+    float height = 0.0f;                // canvas units of one picture slot
+    float minY = 0.0f;                  // the strip's resting vertical position; 0 until the first frame
 
     static inline Texture* current = nullptr;  // the selected decal picture
     static inline int selected = 0;            // slot counted from the reading position

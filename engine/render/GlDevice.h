@@ -155,9 +155,9 @@ private:
     uint32_t litPrograms[LIT_VARIANTS] = {};
     LitUniforms litUniforms[LIT_VARIANTS];
     LitFrame litFrame;
-    uint32_t litReady = 0;  // variants given this frame's values
-    int litVariant = 0;     // the program in use
-    bool paintWorks = true; // false once the driver refused the painted program
+    uint32_t litReady = 0;   // variants given this frame's values
+    int litVariant = 0;      // the program in use
+    bool paintWorks = true;  // false once the driver refused the painted program
     uint32_t skyProgram = 0, sunProgram = 0, particleProgram = 0, depthProgram = 0, upscaleProgram = 0;
     int depthViewProj = -1;
     // Still casters go into the cached map, drawn again only when they change; moving

@@ -27,8 +27,8 @@ struct Side
     int uAxis;
     int vAxis;
 };
-constexpr Side SIDES[PaintSurface::SIDES] = {{0, 1.0f, 2, 1}, {0, -1.0f, 2, 1}, {1, 1.0f, 0, 2},
-                                             {1, -1.0f, 0, 2}, {2, 1.0f, 0, 1}, {2, -1.0f, 0, 1}};
+constexpr Side SIDES[PaintSurface::SIDES] = {{0, 1.0f, 2, 1},  {0, -1.0f, 2, 1}, {1, 1.0f, 0, 2},
+                                             {1, -1.0f, 0, 2}, {2, 1.0f, 0, 1},  {2, -1.0f, 0, 1}};
 constexpr int MIN_TEXTURE_SIZE = 32;
 constexpr int MAX_TEXTURE_SIZE = 4096;
 constexpr int MAX_OBJECTS = 1024;
@@ -300,8 +300,7 @@ uint8_t ToByte(float v)
 }
 
 // Projects the decal into every cell of a side facing the spot. True when a texel changed.
-bool Rasterise(PaintSurface& s, const Matrix4& model, const Spot& spot, const Texture& decal, Color color,
-               bool erase)
+bool Rasterise(PaintSurface& s, const Matrix4& model, const Spot& spot, const Texture& decal, Color color, bool erase)
 {
     const int dw = decal.Width(), dh = decal.Height();
     if (dw <= 0 || dh <= 0)
@@ -417,10 +416,11 @@ bool ValidSpot(const char* what, const GameObject& target, Vector3 position, Qua
     }
     const bool finite = position.IsFinite() && std::isfinite(rotation.x) && std::isfinite(rotation.y) &&
                         std::isfinite(rotation.z) && std::isfinite(rotation.w);
-    const float q = rotation.x * rotation.x + rotation.y * rotation.y + rotation.z * rotation.z + rotation.w * rotation.w;
+    const float q =
+        rotation.x * rotation.x + rotation.y * rotation.y + rotation.z * rotation.z + rotation.w * rotation.w;
     if (!finite || !(q > 1e-12f)) {
-        Log::WarningOnce(&target, "paint kit: %s on '%s' from a spot that is not a placement; nothing is painted",
-                         what, target.Name().c_str());
+        Log::WarningOnce(&target, "paint kit: %s on '%s' from a spot that is not a placement; nothing is painted", what,
+                         target.Name().c_str());
         return false;
     }
     if (!(size > 0.0f) || size > MAX_SIZE_METRES) {

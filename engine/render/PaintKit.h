@@ -23,13 +23,13 @@ class Texture;
 
 struct PaintSettings
 {
-    int textureSize = 512;                       // texels along each side of one layer
-    int maxObjects = 32;                         // renderers painted at once
-    std::string textureProperty = "_SliceGuide"; // where a layer is bound on its renderer's material
-    float metresPerSize = 0.25f;                 // footprint side in metres per unit of decal size
-    bool splats = true;                          // bullet impacts leave a splat
-    float splatSize = 1.2f;                      // in decal size units
-    std::string splatTexture = "decal_splat";    // picture under assets/textures/
+    int textureSize = 512;                        // texels along each side of one layer
+    int maxObjects = 32;                          // renderers painted at once
+    std::string textureProperty = "_SliceGuide";  // where a layer is bound on its renderer's material
+    float metresPerSize = 0.25f;                  // footprint side in metres per unit of decal size
+    bool splats = true;                           // bullet impacts leave a splat
+    float splatSize = 1.2f;                       // in decal size units
+    std::string splatTexture = "decal_splat";     // picture under assets/textures/
 };
 
 // A decal's options; the kit's callers pass one (the size).

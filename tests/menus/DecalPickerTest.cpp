@@ -110,8 +110,8 @@ TEST_F(DecalPicker, WheelMovesOneSlotPerTurnAndStopsAtBothEnds)
         float size, y;
     };
     const Step steps[] = {
-        {1, 1, "decal_splat", 1.5f, 90},  {1, 2, "decal_star", 3.0f, 0},     {1, 3, "decal_ring", 4.0f, -90},
-        {1, 3, "decal_ring", 4.0f, -90},  {5, 3, "decal_ring", 4.0f, -90},    {-1, 2, "decal_star", 3.0f, 0},
+        {1, 1, "decal_splat", 1.5f, 90},   {1, 2, "decal_star", 3.0f, 0},     {1, 3, "decal_ring", 4.0f, -90},
+        {1, 3, "decal_ring", 4.0f, -90},   {5, 3, "decal_ring", 4.0f, -90},   {-1, 2, "decal_star", 3.0f, 0},
         {-9, 0, "decal_brush", 5.0f, 180}, {-1, 0, "decal_brush", 5.0f, 180},
     };
     for (const Step& s : steps) {

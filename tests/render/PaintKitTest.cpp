@@ -195,10 +195,9 @@ TEST_F(PaintKitTest, CapRecyclesTheLayerPaintedLongestAgo)
     EXPECT_NE(PaintKit::SurfaceOf(*boxes[2]), nullptr);
     const PaintSurface* taken = PaintKit::SurfaceOf(*boxes[3]);
     ASSERT_NE(taken, nullptr);
-    EXPECT_NEAR(PaintKit::PaintAt(*boxes[3], boxes[3]->Owner().Position() + Vector3{0.3f, 0.3f, -0.5f},
-                                  Vector3::Back())
-                    .a,
-                0.0f, 0.01f)
+    EXPECT_NEAR(
+        PaintKit::PaintAt(*boxes[3], boxes[3]->Owner().Position() + Vector3{0.3f, 0.3f, -0.5f}, Vector3::Back()).a,
+        0.0f, 0.01f)
         << "a recycled layer starts clear";
 
     // A renderer that goes frees its layer at once: the next object takes it without recycling.
