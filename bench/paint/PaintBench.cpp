@@ -68,9 +68,8 @@ void BM_BulletSplat(benchmark::State& state)
     MeshRenderer& wall = Wall(world);
     const std::vector<Vector3> spots = Spots();
     const Color colors[] = {Color::Red, Color::Yellow, Color::Cyan, Color::Magenta};
-    MeasureEach(state, "splat", [&](int i) {
-        return PaintKit::Splat(wall.Owner(), spots[size_t(i)], Vector3::Back(), colors[i % 4]);
-    });
+    MeasureEach(state, "splat",
+                [&](int i) { return PaintKit::Splat(wall.Owner(), spots[size_t(i)], Vector3::Back(), colors[i % 4]); });
 }
 BENCHMARK(BM_BulletSplat)->Unit(benchmark::kMicrosecond);
 

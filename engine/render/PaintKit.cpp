@@ -134,9 +134,16 @@ void Unbind(PaintSurface& s)
 void Apply(const PaintSettings& settings)
 {
     KitState& k = State();
-    for (auto& s : k.surfaces)
+    // Slots are never freed: a window's backend may hold their pictures' GL names. Their
+    // pixels go, and come back at the new size when next used.
+    for (auto& s : k.surfaces) {
         Unbind(*s);
-    k.surfaces.clear();
+        const uint32_t id = s->layer.backendId;
+        s->layer = Texture();
+        s->layer.backendId = id;
+        s->layer.backendVersion = 0;
+        s->ClearDirty();
+    }
     k.settings = Checked(settings);
     k.surfaces.reserve(static_cast<size_t>(k.settings.maxObjects));
     k.targets.reserve(16);
@@ -244,21 +251,21 @@ PaintSurface* Acquire(MeshRenderer& r)
     KitState& k = State();
     if (r.paint)
         return r.paint;
+    // Only the first maxObjects slots are used (a lowered cap leaves the rest empty).
+    const size_t usable = std::min(k.surfaces.size(), static_cast<size_t>(k.settings.maxObjects));
     PaintSurface* slot = nullptr;
-    for (auto& s : k.surfaces)
-        if (!s->inUse) {
-            slot = s.get();
-            break;
-        }
-    if (!slot && static_cast<int>(k.surfaces.size()) < k.settings.maxObjects) {
+    for (size_t i = 0; i < usable && !slot; ++i)
+        if (!k.surfaces[i]->inUse)
+            slot = k.surfaces[i].get();
+    if (!slot && usable < static_cast<size_t>(k.settings.maxObjects)) {
         k.surfaces.push_back(std::make_unique<PaintSurface>());
         slot = k.surfaces.back().get();
     }
     if (!slot) {
         // Every layer is taken: the one painted longest ago goes to the new object.
-        for (auto& s : k.surfaces)
-            if (!slot || s->lastPainted < slot->lastPainted)
-                slot = s.get();
+        for (size_t i = 0; i < usable; ++i)
+            if (!slot || k.surfaces[i]->lastPainted < slot->lastPainted)
+                slot = k.surfaces[i].get();
         Unbind(*slot);
     }
     Prepare(*slot, r);
@@ -601,7 +608,10 @@ int PaintedCount()
 
 int LayerCount()
 {
-    return static_cast<int>(State().surfaces.size());
+    int n = 0;
+    for (const auto& s : State().surfaces)
+        n += s->Bytes() > 0;
+    return n;
 }
 
 size_t MemoryBytes()
