@@ -1,7 +1,9 @@
 #include "effects/EffectsTypes.h"
 
+#include "effects/DecalProperties.h"
 #include "effects/EffectsManager.h"
 #include "effects/GlobalPhysicsMaterials.h"
+#include "effects/Painter.h"
 #include "effects/PaintPick.h"
 #include "effects/Shaker.h"
 #include "engine/audio/AudioClip.h"
@@ -9,6 +11,7 @@
 #include "engine/physics/PhysicsMaterial.h"
 #include "engine/render/Material.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/Texture.h"
 
 void RegisterEffectsTypes()
 {
@@ -37,4 +40,11 @@ void RegisterEffectsTypes()
         .Field("pickable", &PaintPick::pickable)
         .Method("Enable", &PaintPick::Enable)
         .Method("Disable", &PaintPick::Disable);
+    RegisterComponent<DecalProperties>("DecalProperties").Field("size", &DecalProperties::size);
+    RegisterComponent<Painter>("Painter")
+        .Field("Decal", &Painter::Decal)
+        .Field("Decal2", &Painter::Decal2)
+        .Field("DecalSize", &Painter::DecalSize)
+        .Field("colors", &Painter::colors)
+        .Field("current", &Painter::current);
 }

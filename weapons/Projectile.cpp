@@ -10,6 +10,7 @@
 #include "engine/core/Engine.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
+#include "engine/render/PaintKit.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/TrailRenderer.h"
 #include "hud/NotificationManager.h"
@@ -107,7 +108,12 @@ void Projectile::HandleHit(const RaycastHit& hit)
     // The surface is read before the damage: a kill may tear the target down.
     const PhysicsMaterial* surface = collider ? collider->material : nullptr;
 
-    if (IDamageable* damageable = target ? target->GetComponent<IDamageable>() : nullptr) {
+    IDamageable* damageable = target ? target->GetComponent<IDamageable>() : nullptr;
+    // A static surface keeps a splat of the shot's paint.
+    if (target && !damageable && !hit.rigidbody)
+        PaintKit::Splat(*target, hit.point, hit.normal, color);
+
+    if (damageable) {
         const Actor* victim = target->GetComponent<Actor>();
         Actor* shooter = owner.Get();
         const Weapon* gun = weapon.Get();

@@ -15,6 +15,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Overlay.h"
+#include "engine/render/PaintSurface.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
@@ -70,6 +71,15 @@ flat out vec3 vSunLight;
 out float vFog;
 out vec3 vAdded;  // rim, reflection and fog: the pixel's colour is lit base x vFog + vAdded
 uniform float uFogExponent;
+#ifdef PAINTED
+// The paint layer's cells, one per side of the mesh's local box (+X -X +Y -Y +Z -Z), as
+// (x, y, width, height) of the layer; a vertex takes the side its normal leans to most.
+uniform vec3 uPaintMin;
+uniform vec3 uPaintInvSize;
+uniform vec4 uPaintCells[6];
+flat out vec4 vPaintCell;
+out vec2 vPaintLocal;
+#endif
 void main()
 {
     mat4 m = mat4(iM0, iM1, iM2, iM3);
@@ -84,6 +94,20 @@ void main()
 #endif
 #ifdef TEXTURED
     vUv = aUv;
+#endif
+#ifdef PAINTED
+    vec3 t = (aPos - uPaintMin) * uPaintInvSize;
+    vec3 an = abs(aNormal);
+    if (an.x >= an.y && an.x >= an.z) {
+        vPaintCell = uPaintCells[aNormal.x >= 0.0 ? 0 : 1];
+        vPaintLocal = t.zy;
+    } else if (an.y >= an.z) {
+        vPaintCell = uPaintCells[aNormal.y >= 0.0 ? 2 : 3];
+        vPaintLocal = t.xz;
+    } else {
+        vPaintCell = uPaintCells[aNormal.z >= 0.0 ? 4 : 5];
+        vPaintLocal = t.xy;
+    }
 #endif
     vColor = iColor;
 #ifdef SHADOWS
@@ -147,6 +171,12 @@ uniform sampler2D uTex;
 uniform vec4 uPointPos[4];
 uniform vec3 uPointColor[4];
 uniform int uPointCount;
+#ifdef PAINTED
+uniform sampler2D uPaint;
+uniform vec2 uPaintHalfTexel;
+flat in vec4 vPaintCell;
+in vec2 vPaintLocal;
+#endif
 out vec4 fragColor;
 // One lookup: with linear filtering the compare is made at the four nearest texels and
 // blended, which softens the edge. Outside the map the border reads as lit; past its far
@@ -160,6 +190,13 @@ void main()
     vec4 base = vColor;
 #ifdef TEXTURED
     base *= texture(uTex, vUv);
+#endif
+#ifdef PAINTED
+    // Kept half a texel inside the cell, so filtering never reads the next one.
+    vec2 lo = vPaintCell.xy + uPaintHalfTexel;
+    vec2 hi = vPaintCell.xy + vPaintCell.zw - uPaintHalfTexel;
+    vec4 paint = texture(uPaint, clamp(vPaintCell.xy + vPaintLocal * vPaintCell.zw, lo, hi));
+    base.rgb = mix(base.rgb, paint.rgb, paint.a);
 #endif
     vec3 col = base.rgb;
 #ifndef UNLIT
@@ -435,14 +472,25 @@ GlDevice::~GlDevice()
 
 bool GlDevice::Init(std::string& error)
 {
-    auto at = [](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
     for (int variant = 0; variant < LIT_VARIANTS; ++variant) {
-        // Unlit batches take no light, so only their texture makes a variant.
-        if ((variant & LIT_UNLIT) && (variant & (LIT_SHADOWS | LIT_POINTS)))
+        // Unlit batches take no light, so only their texture makes a variant. Painted ones
+        // are built when something is first painted.
+        if (((variant & LIT_UNLIT) && (variant & (LIT_SHADOWS | LIT_POINTS))) || (variant & LIT_PAINTED))
             continue;
+        if (!BuildLit(variant, error))
+            return false;
+    }
+    return FinishInit(error);
+}
+
+bool GlDevice::BuildLit(int variant, std::string& error)
+{
+    auto at = [](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
+    {
         std::string defines = "#version 330 core\n";
-        for (const auto& [bit, name] : {std::pair{LIT_SHADOWS, "SHADOWS"}, std::pair{LIT_POINTS, "POINTS"},
-                                        std::pair{LIT_TEXTURED, "TEXTURED"}, std::pair{LIT_UNLIT, "UNLIT"}})
+        for (const auto& [bit, name] :
+             {std::pair{LIT_SHADOWS, "SHADOWS"}, std::pair{LIT_POINTS, "POINTS"}, std::pair{LIT_TEXTURED, "TEXTURED"},
+              std::pair{LIT_UNLIT, "UNLIT"}, std::pair{LIT_PAINTED, "PAINTED"}})
             if (variant & bit)
                 defines += std::string("#define ") + name + "\n";
         const GLuint p = BuildGlProgram((defines + LIT_VS).c_str(), (defines + LIT_FS).c_str(), "lit", error);
@@ -466,7 +514,18 @@ bool GlDevice::Init(std::string& error)
         lit.pointCount = at(p, "uPointCount");
         lit.shadowMatrix = at(p, "uShadowMatrix");
         lit.shadowMap = at(p, "uShadowMap");
+        lit.paintMin = at(p, "uPaintMin");
+        lit.paintInvSize = at(p, "uPaintInvSize");
+        lit.paintCells = at(p, "uPaintCells");
+        lit.paintHalfTexel = at(p, "uPaintHalfTexel");
+        lit.paint = at(p, "uPaint");
     }
+    return true;
+}
+
+bool GlDevice::FinishInit(std::string& error)
+{
+    auto at = [](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
     skyProgram = BuildGlProgram(SKY_VS, SKY_FS, "sky", error);
     sunProgram = skyProgram ? BuildGlProgram(SUN_VS, SUN_FS, "sun", error) : 0;
     particleProgram = sunProgram ? BuildGlProgram(PARTICLE_VS, PARTICLE_FS, "particle", error) : 0;
@@ -818,14 +877,24 @@ void GlDevice::SetupLit(RenderSystem& scene, const Camera& cam, const Matrix4& v
     litReady = 0;
 }
 
-void GlDevice::UseLit(bool textured, bool unlit)
+bool GlDevice::UseLit(bool textured, bool unlit, bool painted)
 {
-    int variant = (textured ? LIT_TEXTURED : 0) | (unlit ? LIT_UNLIT : 0);
+    int variant = (textured ? LIT_TEXTURED : 0) | (unlit ? LIT_UNLIT : 0) | (painted ? LIT_PAINTED : 0);
     if (!unlit)
         variant |= (litFrame.shadows ? LIT_SHADOWS : 0) | (litFrame.points > 0 ? LIT_POINTS : 0);
+    if (painted && !litPrograms[variant]) {
+        std::string error;
+        if (!paintWorks || !BuildLit(variant, error)) {
+            if (paintWorks)
+                Log::Warning("renderer: the painted shader was refused (%s); paint is not drawn", error.c_str());
+            paintWorks = false;
+            return false;
+        }
+    }
     glUseProgram(litPrograms[variant]);
+    litVariant = variant;
     if (litReady & (1u << variant))
-        return;
+        return true;
     // Each variant takes the frame's values the first time it draws in it.
     litReady |= 1u << variant;
     const LitFrame& f = litFrame;
@@ -846,9 +915,83 @@ void GlDevice::UseLit(bool textured, bool unlit)
     glUniform4fv(lit.pointPos, MAX_POINT_LIGHTS, f.pointPos);
     glUniform3fv(lit.pointColor, MAX_POINT_LIGHTS, f.pointColor);
     glUniform1i(lit.pointCount, f.points);
+    glUniform1i(lit.paint, 2);
+    return true;
 }
 
-// Draw keys, sorted: transparent (bit 63), unlit (62), mesh (32..61), texture (0..31).
+const PaintSurface* GlDevice::DrawnPaint(const MeshRenderer& r)
+{
+    const PaintSurface* s = r.paint;
+    if (!s || !paintWorks)
+        return nullptr;
+    // Drawn only while the material still holds the layer under its property (a new
+    // shared material drops it).
+    ShaderProperty prop("");
+    prop.hash = s->propertyHash;
+    return r.DrawMaterial().GetTexture(prop) == &s->layer ? s : nullptr;
+}
+
+uint32_t GlDevice::PaintTextureId(PaintSurface& s)
+{
+    Texture& t = s.layer;
+    if (!t.backendId) {
+        GLuint id = 0;
+        glGenTextures(1, &id);
+        t.backendId = id;
+        t.backendVersion = 0;
+        uploadedTextures.push_back(&t);
+        glBindTexture(GL_TEXTURE_2D, id);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    } else {
+        glBindTexture(GL_TEXTURE_2D, t.backendId);
+    }
+    if (t.backendVersion == 0) {
+        // New to this context (or resized): the whole layer once.
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.Width(), t.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     t.Pixels().data());
+        s.ClearDirty();
+    } else if (s.Dirty()) {
+        // Only the rectangle painted since the last upload.
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, t.Width());
+        const uint8_t* first = t.Pixels().data() + (static_cast<size_t>(s.dirtyY0) * t.Width() + s.dirtyX0) * 4;
+        glTexSubImage2D(GL_TEXTURE_2D, 0, s.dirtyX0, s.dirtyY0, s.dirtyX1 - s.dirtyX0, s.dirtyY1 - s.dirtyY0, GL_RGBA,
+                        GL_UNSIGNED_BYTE, first);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        s.ClearDirty();
+    }
+    t.backendVersion = t.Version();
+    return t.backendId;
+}
+
+void GlDevice::DrawPainted(size_t index, const MeshBuffers& b)
+{
+    const DrawItem& item = items[index];
+    PaintSurface* s = item.renderer->paint;
+    const LitUniforms& lit = litUniforms[litVariant];
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, s->layer.backendId);
+    glActiveTexture(GL_TEXTURE0);
+    const float size = static_cast<float>(s->layer.Width());
+    float cells[PaintSurface::SIDES * 4];
+    for (int k = 0; k < PaintSurface::SIDES; ++k) {
+        cells[k * 4 + 0] = static_cast<float>(s->cells[k].x) / size;
+        cells[k * 4 + 1] = static_cast<float>(s->cells[k].y) / size;
+        cells[k * 4 + 2] = static_cast<float>(s->cells[k].w) / size;
+        cells[k * 4 + 3] = static_cast<float>(s->cells[k].h) / size;
+    }
+    glUniform3f(lit.paintMin, s->boundsMin.x, s->boundsMin.y, s->boundsMin.z);
+    glUniform3f(lit.paintInvSize, 1.0f / s->boundsSize.x, 1.0f / s->boundsSize.y, 1.0f / s->boundsSize.z);
+    glUniform4fv(lit.paintCells, PaintSurface::SIDES, cells);
+    glUniform2f(lit.paintHalfTexel, 0.5f / size, 0.5f / size);
+    BindInstances(index, b.vao);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, b.vertexCount, 1);
+}
+
+// Draw keys, sorted: transparent (bit 63), unlit (62), painted (61), mesh (32..60), texture (0..31).
 // Equal keys draw as one instanced batch. Caster keys: moving (bit 32), mesh (0..31).
 void GlDevice::CollectMeshes(RenderSystem& scene, const Camera& cam, bool shadowed, RenderStats& stats)
 {
@@ -866,7 +1009,13 @@ void GlDevice::CollectMeshes(RenderSystem& scene, const Camera& cam, bool shadow
         if (cam.Sees(bounds)) {
             const uint64_t texture = TextureId(m.MainTexture());
             const float distance = (bounds.center - eye).SqrMagnitude();
+            const PaintSurface* paint = r->paint ? DrawnPaint(*r) : nullptr;
+            const bool painted = paint != nullptr;
+            // Uploaded before any drawing, as the other textures are: an upload between draws waits for them.
+            if (painted)
+                PaintTextureId(*r->paint);
             items.push_back({static_cast<uint64_t>(transparent) << 63 | static_cast<uint64_t>(unlit) << 62 |
+                                 static_cast<uint64_t>(painted) << PAINTED_KEY_BIT |
                                  static_cast<uint64_t>(mesh.id) << 32 | texture,
                              r, model, transparent ? -distance : distance});
             stats.triangles += mesh.TriangleCount();
@@ -1128,10 +1277,22 @@ void GlDevice::DrawMeshes(bool transparent, RenderStats& stats)
             continue;
         }
         const MeshBuffers& b = Buffers(items[start].renderer->MeshData());
-        BindInstances(start, b.vao);
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(key & 0xffffffffu));
         // The white texture changes nothing: its lookup is left out.
-        UseLit((key & 0xffffffffu) != whiteTexture, ((key >> 62) & 1) != 0);
+        const bool textured = (key & 0xffffffffu) != whiteTexture;
+        const bool unlit = ((key >> 62) & 1) != 0;
+        if (((key >> PAINTED_KEY_BIT) & 1) != 0 && UseLit(textured, unlit, true)) {
+            // Each painted renderer has its own layer and cells: one draw each.
+            for (size_t i = start; i < end; ++i) {
+                DrawPainted(i, b);
+                ++stats.drawCalls;
+            }
+            stats.instances += static_cast<int>(end - start);
+            start = end;
+            continue;
+        }
+        BindInstances(start, b.vao);
+        UseLit(textured, unlit);
         glDrawArraysInstanced(GL_TRIANGLES, 0, b.vertexCount, static_cast<GLsizei>(end - start));
         ++stats.drawCalls;
         stats.instances += static_cast<int>(end - start);

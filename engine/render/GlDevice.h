@@ -14,6 +14,8 @@
 #include "engine/render/RenderSystem.h"
 
 class Mesh;
+class MeshRenderer;
+class PaintSurface;
 class Texture;
 class Camera;
 
@@ -76,6 +78,11 @@ private:
         int pointCount = -1;
         int shadowMatrix = -1;
         int shadowMap = -1;
+        int paintMin = -1;
+        int paintInvSize = -1;
+        int paintCells = -1;
+        int paintHalfTexel = -1;
+        int paint = -1;
     };
     // The lit programs' values for the frame being drawn.
     struct LitFrame
@@ -95,8 +102,10 @@ private:
         LIT_POINTS = 2,
         LIT_TEXTURED = 4,
         LIT_UNLIT = 8,
-        LIT_VARIANTS = 16
+        LIT_PAINTED = 16,  // blends the renderer's paint layer over its colour
+        LIT_VARIANTS = 32
     };
+    static constexpr int PAINTED_KEY_BIT = 61;
     struct SkyUniforms
     {
         int viewProj = -1;
@@ -121,7 +130,13 @@ private:
     const MeshBuffers& Buffers(const Mesh& mesh);
     uint32_t TextureId(Texture* texture);
     void SetupLit(RenderSystem& scene, const Camera& cam, const Matrix4& viewProj);
-    void UseLit(bool textured, bool unlit);
+    bool BuildLit(int variant, std::string& error);
+    bool FinishInit(std::string& error);  // the sky, particle, depth and upscale programs and buffers
+    // False when the painted program cannot be had (the batch then draws unpainted).
+    bool UseLit(bool textured, bool unlit, bool painted = false);
+    const PaintSurface* DrawnPaint(const MeshRenderer& r);
+    uint32_t PaintTextureId(PaintSurface& s);
+    void DrawPainted(size_t index, const MeshBuffers& b);
     void DrawSky(RenderSystem& scene, const Camera& cam, const Matrix4& viewProj, RenderStats& stats);
     bool PrepareShadow(RenderSystem& scene, const Camera& cam, float renderScale);
     bool MakeShadowTargets(int size);
@@ -140,7 +155,9 @@ private:
     uint32_t litPrograms[LIT_VARIANTS] = {};
     LitUniforms litUniforms[LIT_VARIANTS];
     LitFrame litFrame;
-    uint32_t litReady = 0;  // variants given this frame's values
+    uint32_t litReady = 0;   // variants given this frame's values
+    int litVariant = 0;      // the program in use
+    bool paintWorks = true;  // false once the driver refused the painted program
     uint32_t skyProgram = 0, sunProgram = 0, particleProgram = 0, depthProgram = 0, upscaleProgram = 0;
     int depthViewProj = -1;
     // Still casters go into the cached map, drawn again only when they change; moving

@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/PaintKit.h"
 #include "engine/render/RenderSystem.h"
 
 Renderer::~Renderer() = default;
@@ -34,6 +35,12 @@ Material& Renderer::DrawMaterial() const
 bool Renderer::IsVisible() const
 {
     return IsActiveAndEnabled() && Camera::AnyCameraSees(WorldBounds());
+}
+
+MeshRenderer::~MeshRenderer()
+{
+    if (paint)
+        PaintKit::Release(*this);
 }
 
 void MeshRenderer::SetMesh(std::string_view name)

@@ -13,6 +13,7 @@
 #include "engine/render/RenderMembership.h"
 
 class Mesh;
+class PaintSurface;
 
 class Renderer : public Component
 {
@@ -50,6 +51,8 @@ private:
 class MeshRenderer : public Renderer
 {
 public:
+    ~MeshRenderer() override;
+
     std::string mesh = "box";
     Vector3 meshOffset;  // metres, in the object's space
     Vector3 meshScale = Vector3::One();
@@ -63,6 +66,9 @@ public:
     // and for how many frames in a row it has stayed there.
     mutable Matrix4 castModel;
     mutable int castStillFrames = 0;
+
+    // The paint kit's layer of this renderer, or nullptr while it is unpainted.
+    PaintSurface* paint = nullptr;
 
 protected:
     void OnAlive() override;

@@ -24,6 +24,8 @@ public:
     Color GetPixel(int x, int y) const;
     void SetPixel(int x, int y, Color c);
     const std::vector<uint8_t>& Pixels() const { return pixels; }
+    // For code that fills many pixels at once (the paint kit); call Apply() after.
+    uint8_t* MutablePixels() { return pixels.data(); }
     // Marks changed pixels for upload.
     void Apply() { ++version; }
     uint32_t Version() const { return version; }
