@@ -54,12 +54,16 @@ void Painter::Update(float)
         RestoreHits();
 }
 
+void Painter::CastAhead()
+{
+    Physics::RaycastAll(Owner().Position(), Owner().Forward(), INFINITY, hits);
+}
+
 void Painter::PaintHits(bool random)
 {
-    GameObject& self = Owner();
-    const Vector3 from = self.Position();
-    const Quaternion rotation = self.Rotation();
-    Physics::RaycastAll(from, self.Forward(), INFINITY, hits);
+    const Vector3 from = Owner().Position();
+    const Quaternion rotation = Owner().Rotation();
+    CastAhead();
     const PaintOptions options{DecalSize};
     for (const RaycastHit& hit : hits) {
         GameObject* target = hit.Object();
@@ -89,10 +93,9 @@ void Painter::PaintHits(bool random)
 
 void Painter::RestoreHits()
 {
-    GameObject& self = Owner();
-    const Vector3 from = self.Position();
-    const Quaternion rotation = self.Rotation();
-    Physics::RaycastAll(from, self.Forward(), INFINITY, hits);
+    const Vector3 from = Owner().Position();
+    const Quaternion rotation = Owner().Rotation();
+    CastAhead();
     const PaintOptions options{DecalSize};
     for (const RaycastHit& hit : hits) {
         GameObject* target = hit.Object();

@@ -26,6 +26,8 @@ protected:
     void Update(float dt) override;
 
 private:
+    // Every surface straight ahead into `hits`, nearest first.
+    void CastAhead();
     void PaintHits(bool random);
     void RestoreHits();
     void NewAngle();

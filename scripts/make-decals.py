@@ -9,30 +9,10 @@ import argparse
 import math
 import os
 import random
-import struct
-import zlib
+
+from pngfile import write_png
 
 SIZE = 64
-
-
-def write_png(path, pixels, size=SIZE):
-    """pixels: rows top first, each a list of (r, g, b, a) bytes."""
-    raw = bytearray()
-    for row in pixels:
-        raw.append(0)
-        for r, g, b, a in row:
-            raw += bytes((r, g, b, a))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
-    png += chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
 
 
 def picture(coverage, colour=(255, 255, 255), samples=4):

@@ -8,29 +8,8 @@ keeps them readable on any background is black.
 
 import argparse
 import os
-import struct
-import zlib
 
-
-def write_png(path, size, pixels, height=None):
-    """pixels: RGBA tuples, rows from the top; `size` wide and `height` (else `size`) high."""
-    height = height or size
-    raw = bytearray()
-    for y in range(height):
-        raw.append(0)
-        for x in range(size):
-            raw.extend(pixels[y * size + x])
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", size, height, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
-    png += chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
+from pngfile import write_png
 
 
 def crosshair(size=64):
@@ -131,6 +110,11 @@ def gun_icon(boxes, width=GUN_W, height=GUN_H):
     return pixels
 
 
+def rows_of(pixels, width):
+    """A flat list of pixels, cut into rows of `width`."""
+    return [pixels[i:i + width] for i in range(0, len(pixels), width)]
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser()
@@ -138,12 +122,12 @@ def main():
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
     size, pixels = crosshair()
-    write_png(os.path.join(args.out, "Crosshair.png"), size, pixels)
+    write_png(os.path.join(args.out, "Crosshair.png"), rows_of(pixels, size))
     for name, (backdrop, shirt, skin) in PORTRAITS.items():
         size, pixels = portrait(backdrop, shirt, skin)
-        write_png(os.path.join(args.out, "Portrait_%s.png" % name), size, pixels)
+        write_png(os.path.join(args.out, "Portrait_%s.png" % name), rows_of(pixels, size))
     for name, boxes in GUNS.items():
-        write_png(os.path.join(args.out, "Icon_%s.png" % name), GUN_W, gun_icon(boxes), GUN_H)
+        write_png(os.path.join(args.out, "Icon_%s.png" % name), rows_of(gun_icon(boxes), GUN_W))
 
 
 if __name__ == "__main__":

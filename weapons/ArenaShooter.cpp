@@ -10,7 +10,6 @@
 #include "engine/core/Random.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/physics/Physics.h"
-#include "engine/render/TrailRenderer.h"
 #include "weapons/Projectile.h"
 #include "weapons/ProjectileBulletPool.h"
 #include "weapons/Weapon.h"
@@ -79,19 +78,7 @@ bool ArenaShooter::Fire()
     Projectile* p = pool->Get(muzzle, dir);
     if (!p)
         return false;
-    GameObject& bullet = p->Owner();
-    bullet.SetActive(true);
-    bullet.SetPositionAndRotation(muzzle, Quaternion::LookRotation(dir));
-    p->ResetProjectile();
-    if (TrailRenderer* trail = p->Trail()) {
-        trail->Clear();
-        trail->startColor = color;
-        trail->endColor = color.WithAlpha(0.0f);
-    }
-    p->color = color;
-    p->weapon = nullptr;
-    p->owner = self.Get();
-    p->launchPower = damage;
+    p->Launch(muzzle, dir, color, self.Get(), damage, nullptr);
     ++shots;
     return true;
 }

@@ -45,6 +45,25 @@ MeshRenderer* Projectile::Body() const
     return body.Get();
 }
 
+void Projectile::Launch(Vector3 from, Vector3 dir, Color paint, Actor* shooter, float power, Weapon* gun)
+{
+    GameObject& bullet = Owner();
+    bullet.SetActive(true);
+    bullet.SetPositionAndRotation(from, Quaternion::LookRotation(dir));
+    ResetProjectile();
+    if (TrailRenderer* t = Trail()) {
+        t->Clear();
+        t->startColor = paint;
+        t->endColor = paint.WithAlpha(0.0f);
+    }
+    color = paint;
+    if (MeshRenderer* b = Body())
+        b->GetMaterial()->SetColor(paint);
+    weapon = gun;
+    owner = shooter;
+    launchPower = power;
+}
+
 void Projectile::ResetProjectile()
 {
     velocity = Owner().Forward() * speed;

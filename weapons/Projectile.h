@@ -37,6 +37,9 @@ public:
 
     // Velocity along the bullet's forward at `speed`; the launch point is where it is now.
     void ResetProjectile();
+    // Sends a bullet taken from the pool on its way from `from` along `dir`, in `paint` (its
+    // trail and body take the colour), fired by `shooter` with `power`; `gun` may be none.
+    void Launch(Vector3 from, Vector3 dir, Color paint, Actor* shooter, float power, Weapon* gun);
 
     TrailRenderer* Trail() const;
     MeshRenderer* Body() const;

@@ -200,21 +200,7 @@ void Weapon::Launch(Vector3 aim, Color color)
     Projectile* p = pool->Get(muzzle, aim);
     if (!p)
         return;
-    GameObject& bullet = p->Owner();
-    bullet.SetActive(true);
-    bullet.SetPositionAndRotation(muzzle, Quaternion::LookRotation(aim));
-    p->ResetProjectile();
-    if (TrailRenderer* trail = p->Trail()) {
-        trail->Clear();
-        trail->startColor = color;
-        trail->endColor = color.WithAlpha(0.0f);
-    }
-    p->color = color;
-    if (MeshRenderer* body = p->Body())
-        body->GetMaterial()->SetColor(color);
-    p->weapon = this;
-    p->owner = Owner().FindInParents<Actor>();
-    p->launchPower = gunPower;
+    p->Launch(muzzle, aim, color, Owner().FindInParents<Actor>(), gunPower, this);
 }
 
 void Weapon::RestartMuzzleFlash()

@@ -34,16 +34,22 @@ void WeaponPickUp::OnTriggerEnter(Collider& other)
         Destroy(Owner());
 }
 
+Weapon* WeaponPickUp::CarriedGun(WeaponHandler& wh) const
+{
+    Weapon* w = wh.GetWeapon(gunId);
+    if (!w)
+        Log::Warning("WeaponPickUp on '%s': the player has no gun '%s'; the pickup gives nothing",
+                     Owner().Name().c_str(), gunId.c_str());
+    return w;
+}
+
 void WeaponPickUp::PickUpObject(WeaponHandler* wh)
 {
     if (!wh)
         return;
-    Weapon* w = wh->GetWeapon(gunId);
-    if (!w) {
-        Log::Warning("WeaponPickUp on '%s': the player has no gun '%s'; the pickup gives nothing",
-                     Owner().Name().c_str(), gunId.c_str());
+    Weapon* w = CarriedGun(*wh);
+    if (!w)
         return;
-    }
     if (!w->hasWeapon) {
         w->hasWeapon = true;
         wh->EquipeWeapon(gunId);
@@ -60,12 +66,9 @@ void WeaponPickUp::PickUpObject()
     WeaponHandler* wh = WeaponHandler::Instance();
     if (!wh)
         return;
-    Weapon* w = wh->GetWeapon(gunId);
-    if (!w) {
-        Log::Warning("WeaponPickUp on '%s': the player has no gun '%s'; the pickup gives nothing",
-                     Owner().Name().c_str(), gunId.c_str());
+    Weapon* w = CarriedGun(*wh);
+    if (!w)
         return;
-    }
     if (w->bulletsLeft >= w->maxBullets) {
         Log::Write(LogLevel::Debug, FULL);
         return;

@@ -7,6 +7,8 @@
 
 #include "interaction/ItemPickup.h"
 
+class Weapon;
+
 class WeaponPickUp : public ItemPickup
 {
 public:
@@ -21,6 +23,10 @@ public:
 protected:
     void OnFirstFrame() override;
     void OnTriggerEnter(Collider& other) override;
+
+private:
+    // The player's gun this pickup is for, or none with a warning.
+    Weapon* CarriedGun(WeaponHandler& wh) const;
 };
 
 // Pickups the inventory would collect by itself.

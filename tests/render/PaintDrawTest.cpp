@@ -51,8 +51,7 @@ struct PaintStage
     {
         PaintKit::SetDecalColor(color);
         const Vector3 p = panels[panel]->Owner().Position();
-        PaintKit::Paint(panels[panel]->Owner(), {p.x + at.x, p.y + at.y, -3.0f}, Quaternion::Identity(), decal,
-                        {2.0f});
+        PaintKit::Paint(panels[panel]->Owner(), {p.x + at.x, p.y + at.y, -3.0f}, Quaternion::Identity(), decal, {2.0f});
     }
 
     // Red minus green at a point on a panel's front, as drawn.
