@@ -730,10 +730,15 @@ void PrintMain(const Options& o, const Figures& f)
     const SplatLog::Figures& sp = f.splats;
     const double splatUs = sp.calls ? sp.seconds * 1e6 / double(sp.calls) : 0.0;
     const double splatFrameUs = sp.seconds * 1e6 / f.frames;
-    std::printf("  paint splats           %llu (%.2f a frame), %llu changed a layer; in the kit %.2f us a splat "
-                "(worst %.1f us),\n                         %.1f us a frame: %.1f%% of the frame's mean\n",
-                (unsigned long long)sp.calls, double(sp.calls) / f.frames, (unsigned long long)sp.painted, splatUs,
-                sp.worstSeconds * 1e6, splatFrameUs, 100.0 * splatFrameUs / std::max(f.meanUs, 1e-9));
+    const uint64_t missed = sp.calls - sp.painted;
+    std::printf(
+        "  paint splats           %llu (%.2f a frame), %llu changed a layer; in the kit %.2f us a splat "
+        "(worst %.1f us),\n                         %.2f us one that changed a layer, %.2f us one that did not; "
+        "%.1f us a frame: %.1f%% of the frame's mean\n",
+        (unsigned long long)sp.calls, double(sp.calls) / f.frames, (unsigned long long)sp.painted, splatUs,
+        sp.worstSeconds * 1e6, sp.painted ? sp.paintedSeconds * 1e6 / double(sp.painted) : 0.0,
+        missed ? (sp.seconds - sp.paintedSeconds) * 1e6 / double(missed) : 0.0, splatFrameUs,
+        100.0 * splatFrameUs / std::max(f.meanUs, 1e-9));
     std::printf("  paint layers           %d made, %.1f MiB; at the cap paint.maxObjects %d x %dx%d RGBA = %.1f MiB\n",
                 f.paintLayers, double(f.paintBytes) / (1024.0 * 1024.0), f.paintCap, f.paintTextureSize,
                 f.paintTextureSize, double(f.paintCapBytes) / (1024.0 * 1024.0));

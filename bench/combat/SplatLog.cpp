@@ -36,6 +36,8 @@ bool WrapSplat(GameObject& target, Vector3 point, Vector3 normal, Color color)
     ++totals.calls;
     totals.painted += painted;
     totals.seconds += s;
+    if (painted)
+        totals.paintedSeconds += s;
     totals.worstSeconds = std::max(totals.worstSeconds, s);
     return painted;
 }

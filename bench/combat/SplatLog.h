@@ -10,9 +10,10 @@ namespace SplatLog
 {
 struct Figures
 {
-    uint64_t calls = 0;    // splat calls the game made
-    uint64_t painted = 0;  // of them, those that changed a layer
-    double seconds = 0.0;  // wall clock inside the kit's splat call
+    uint64_t calls = 0;           // splat calls the game made
+    uint64_t painted = 0;         // of them, those that changed a layer
+    double seconds = 0.0;         // wall clock inside the kit's splat call
+    double paintedSeconds = 0.0;  // of it, in the calls that changed a layer
     double worstSeconds = 0.0;
     // Splats on a renderer that had no material of its own yet: the kit binds the layer to the
     // renderer's own copy, which the first paint makes. The allocations made inside those calls.
