@@ -1,7 +1,8 @@
 // A busy fire fight, headless, for as long as a round lasts: two teams of characters
 // (motor, input bridge, health, effects, sounds, Actor and a rifle each) facing each other
 // across a level of static colliders (a mesh ground, walls and boxes of concrete, metal and
-// wood, each with the mesh renderer the paint kit paints), a cap of bullets kept in flight,
+// wood, each with the mesh renderer the paint kit paints), a cap of bullets kept in flight
+// (it holds the AI's shots back; the player's controller fires at its gun's own rate),
 // impacts, paint splats on the level, damage numbers and the HUD's notifications all live.
 // One character is the player, armed as in a level: its firing controller and inventory
 // holding the rifle under a swaying gun hold below its camera, the crosshair's look through
