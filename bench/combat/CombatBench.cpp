@@ -1,12 +1,18 @@
 // A busy fire fight, headless, for as long as a round lasts: two teams of characters
 // (motor, input bridge, health, effects, sounds, Actor and a rifle each) facing each other
 // across a level of static colliders (a mesh ground, walls and boxes of concrete, metal and
-// wood), a cap of bullets kept in flight, impacts, damage numbers and the HUD's
-// notifications all live. One character is the player and shoots through the screen centre;
-// the others shoot the AI's way at their targets, on their rifle's fire timing.
+// wood, each with the mesh renderer the paint kit paints), a cap of bullets kept in flight
+// (it holds the AI's shots back; the player's controller fires at its gun's own rate),
+// impacts, paint splats on the level, damage numbers and the HUD's notifications all live.
+// One character is the player, armed as in a level: its firing controller and inventory
+// holding the rifle under a swaying gun hold below its camera, the crosshair's look through
+// the screen centre and automatic fire at an enemy under it, the player HUD and the mission
+// controller whose enemies the HUD sums. The bench only turns the player's camera toward the
+// player's target. The others shoot the AI's way at their targets, on their rifle's fire timing.
 //
 // It prints the frames simulated per wall-clock second, the cost of a frame (median,
-// worst), the heap allocations of steady frames, and the scene queries the frames made,
+// worst), the paint splats (a frame's worth, the cost of one inside the kit, the layers'
+// memory against its cap), the heap allocations of steady frames, and the scene queries the frames made,
 // counted by kind and then replayed in the same number on a plain Bullet world holding the
 // same colliders. The frame also steps the physics, so a plain Bullet dynamics world with the
 // same colliders steps as often, its capsule bodies given the velocities the characters' bodies
@@ -34,6 +40,7 @@
 #include "AllocationCounter.h"
 #include "QueryLog.h"
 #include "RawWorld.h"
+#include "SplatLog.h"
 #include "app/GameTypes.h"
 #include "characters/Actor.h"
 #include "characters/CharacterEffects.h"
@@ -41,7 +48,9 @@
 #include "characters/CharacterMotor.h"
 #include "characters/CharacterSounds.h"
 #include "characters/InputHandler.h"
+#include "core/GameManager.h"
 #include "effects/EffectsManager.h"
+#include "effects/Shaker.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioClip.h"
@@ -54,11 +63,18 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "engine/render/HumanoidFigure.h"
+#include "engine/render/PaintKit.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/Slider.h"
 #include "hud/NotificationManager.h"
+#include "hud/PlayerCanvas.h"
 #include "hud/PopupTextPool.h"
+#include "weapons/PlayerFire.h"
 #include "weapons/ProjectileBulletPool.h"
 #include "weapons/Weapon.h"
+#include "weapons/WeaponHandler.h"
+#include "weapons/WeaponSway.h"
 
 namespace
 {
@@ -74,8 +90,14 @@ constexpr float GROUND_CHECK = 0.7f;
 constexpr float CHARACTER_MASS = 70.0f;  // kg
 constexpr float TEAM_GAP = 15.0f;        // metres from the middle line to each team's line
 constexpr float TEAM_SPACING = 2.5f;     // metres between neighbours in a line
-constexpr int PLAYER_SHOT_MASK = -2049;  // every layer but the player's own
 constexpr size_t KEPT_PER_KIND = 1 << 16;
+// The player's gun hold below its camera, as a level places it: the guns sit at the
+// player's shoulder, the camera three metres behind.
+const Vector3 GUN_HOLD{-0.3f, 0.1f, 3.25f};
+// The screen-centre rays start on the camera's near plane; the shake and a shot's spread
+// move that point by centimetres, while the nearest other rays (the muzzle's, the gun
+// sway's) start metres ahead of it.
+constexpr float AIM_SLACK = 0.25f;
 
 struct Options
 {
@@ -87,7 +109,8 @@ struct Options
     bool scaling = true;
 };
 
-// The managers and the HUD a level scene carries; the level and the fighters are added in code.
+// The managers and the HUDs a level scene carries; the level and the fighters (the player's
+// camera rig among its children) are added in code.
 const char* const SCENE = R"({
   "objects": [
     {
@@ -107,11 +130,7 @@ const char* const SCENE = R"({
         {"template": "ImpactWood", "id": "impactWood"}
       ]
     },
-    {
-      "name": "Camera Rig",
-      "components": [{"type": "Shaker", "shakeDuration": 0.2, "shakeSpeed": 5, "shakeAmount": 0.05}],
-      "children": [{"name": "Main Camera", "tag": "MainCamera", "components": [{"type": "Camera"}]}]
-    },
+    {"name": "Mission", "components": [{"type": "GameManager"}]},
     {
       "name": "HUD",
       "components": [
@@ -136,6 +155,7 @@ const char* const SCENE = R"({
         }
       ]
     },
+    {"template": "PlayerHUD", "id": "hud"},
     {"name": "Popups", "components": [{"type": "Canvas", "sortOrder": 5}, {"type": "PopupTextPool"}]},
     {"name": "Bullet Pool", "components": [{"type": "ProjectileBulletPool"}]}
   ]
@@ -185,9 +205,19 @@ struct Figures
     int steadyFrames = 0;
     uint64_t steadyAllocations = 0, steadyNew = 0;
     int framesAllocating = 0;
+    uint64_t steadyFirstPaints = 0, steadyFirstPaintAllocations = 0;  // the renderers' first splats among them
     double averageInFlight = 0.0;
     int bulletsMade = 0;
     uint64_t shots = 0;
+    uint64_t playerShots = 0;                               // of them, fired by the player's firing controller
+    int framesEnemyUnderCross = 0;                          // frames the centre ray ended on an enemy
+    int crossHairUpdates = 0;                               // times the controller coloured the crosshair
+    float hudEnemyHealth = 0.0f, hudEnemyHealthMax = 0.0f;  // the HUD's enemy bar at the end
+    SplatLog::Figures splats;
+    int paintLayers = 0;       // made by the end of the run
+    size_t paintBytes = 0;     // their pictures
+    size_t paintCapBytes = 0;  // paint.maxObjects layers of paint.textureSize squared, RGBA
+    int paintCap = 0, paintTextureSize = 0;
     std::array<uint64_t, QueryLog::KIND_COUNT> queries{};
     std::array<double, QueryLog::KIND_COUNT> rawSeconds{};
     std::array<double, QueryLog::KIND_COUNT> oursSeconds{};  // the same replay through our query layer
@@ -210,6 +240,8 @@ public:
     bool Build()
     {
         PrepareWorld(world);
+        // Every run starts with the kit's layers clear, as a level does after a settings change.
+        PaintKit::ReloadSettings();
         const SceneLoadReport report = world.LoadSceneFromText("Combat", SCENE);
         if (!report.loaded) {
             std::fprintf(stderr, "the combat scene did not load: %s\n", report.error.c_str());
@@ -224,13 +256,19 @@ public:
         for (Fighter& f : fighters)
             recorder->bodies.push_back(f.object->GetComponent<Rigidbody>());
         camera = Camera::Main();
+        playerActor = fighters.empty() ? nullptr : fighters.front().object->GetComponent<Actor>();
         // Sized for the busiest moment, as a level would be, so that growth stays out of steady frames.
         if (ProjectileBulletPool* pool = ProjectileBulletPool::Instance())
             pool->AddShots(options.bullets + options.characters, {}, {0, 0, 1});
         world.Step(2);
         if (!ProjectileBulletPool::Instance() || !EffectsManager::Instance() || !PopupTextPool::Instance() ||
-            !NotificationManager::Instance() || !camera) {
-            std::fprintf(stderr, "the combat scene lacks a manager or its camera\n");
+            !NotificationManager::Instance() || !camera || !GameManager::Instance() || !PlayerCanvas::canvas.Get()) {
+            std::fprintf(stderr, "the combat scene lacks a manager, the player HUD or the player's camera\n");
+            return false;
+        }
+        if (!playerFire || !playerHandler || !playerActor ||
+            playerHandler->currentWeapon.Get() != fighters.front().gun || !camera->Owner().Parent()) {
+            std::fprintf(stderr, "the player does not hold its rifle under its camera rig\n");
             return false;
         }
         for (Fighter& f : fighters)
@@ -250,7 +288,10 @@ public:
         std::vector<float> us(size_t(frames), 0.0f);
         QueryLog::Clear();
         QueryLog::SetGroundProbe(GROUND_CHECK);
+        QueryLog::SetSwayProbe(WeaponSway::WALL_DISTANCE);
         QueryLog::Start();
+        SplatLog::Clear();
+        SplatLog::Start();
         const float fixedDt = world.Time().fixedDeltaTime;
         for (const Fighter& f : fighters)
             rawWorld.AddWalker(f.object->Position(), CAPSULE_CENTRE, CAPSULE_RADIUS, CAPSULE_HEIGHT, CHARACTER_MASS,
@@ -265,6 +306,7 @@ public:
         for (int i = 0; i < frames; ++i) {
             const uint64_t allocBefore = AllocationCounter::Count();
             const uint64_t newBefore = AllocationCounter::NewCount();
+            const SplatLog::Figures splatsBefore = SplatLog::Totals();
             const auto t0 = std::chrono::steady_clock::now();
             Frame(fig);
             const auto t1 = std::chrono::steady_clock::now();
@@ -274,6 +316,9 @@ public:
                 fig.steadyAllocations += made;
                 fig.steadyNew += AllocationCounter::NewCount() - newBefore;
                 fig.framesAllocating += made > 0;
+                fig.steadyFirstPaints += SplatLog::Totals().firstPaints - splatsBefore.firstPaints;
+                fig.steadyFirstPaintAllocations +=
+                    SplatLog::Totals().firstPaintAllocations - splatsBefore.firstPaintAllocations;
                 ++fig.steadyFrames;
             }
             inFlight += double(InFlight());
@@ -281,6 +326,19 @@ public:
         fig.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         recorder->recording = false;
         QueryLog::Stop();
+        SplatLog::Stop();
+        fig.splats = SplatLog::Totals();
+        fig.paintLayers = PaintKit::LayerCount();
+        fig.paintBytes = PaintKit::MemoryBytes();
+        fig.paintCap = PaintKit::Settings().maxObjects;
+        fig.paintTextureSize = PaintKit::Settings().textureSize;
+        fig.paintCapBytes = size_t(fig.paintCap) * size_t(fig.paintTextureSize) * size_t(fig.paintTextureSize) * 4;
+        fig.crossHairUpdates = playerFire->crossHairUpdates;
+        if (const PlayerCanvas* hud = PlayerCanvas::canvas.Get())
+            if (const Slider* bar = hud->enemyHealthslider.Get()) {
+                fig.hudEnemyHealth = bar->Value();
+                fig.hudEnemyHealthMax = bar->maxValue;
+            }
         fig.fixedSteps = Physics::Of(world).StepCount() - stepsBefore;
         if (recorder->steps != fig.fixedSteps || recorder->dropped > 0)
             std::fprintf(stderr, "the step recorder saw %d of %d physics steps (%d past its reserve)\n",
@@ -335,6 +393,10 @@ private:
                 rawWorld.AddMesh(verts, tris, LEVEL_LAYER, mesh.material->dynamicFriction, mesh.material->bounciness);
             else
                 rawWorld.AddMesh(verts, tris, LEVEL_LAYER);
+            // The paint kit paints a renderer's mesh box: the ground's is a flat slab over the field.
+            MeshRenderer& look = ground.AddComponent<MeshRenderer>();
+            look.meshScale = {2.0f * half, 0.2f, 2.0f * half};
+            look.meshOffset = {0.0f, -0.1f, 0.0f};
             mesh.SetTriangles(std::move(verts), std::move(tris));
         }
         ground.SetActive(true);
@@ -356,6 +418,8 @@ private:
             box.size = wall ? Vector3{Random::Range(8.0f, 20.0f), 3.0f, 0.4f}
                             : Vector3{Random::Range(1.0f, 4.0f), Random::Range(1.0f, 3.0f), Random::Range(1.0f, 4.0f)};
             box.material = surfaces[i % 3];
+            // What the bullets' splats are painted on.
+            o.AddComponent<MeshRenderer>().meshScale = box.size;
             p.y = box.size.y * 0.5f;
             const Quaternion r = Quaternion::Euler(0, Random::Range(0.0f, 180.0f), 0);
             o.SetPositionAndRotation(p, r);
@@ -392,7 +456,8 @@ private:
             capsule.height = CAPSULE_HEIGHT;
             capsule.radius = CAPSULE_RADIUS;
             o.AddComponent<AudioSource>();
-            o.AddComponent<Actor>().actorID = team;
+            // The player's side is team 1 as in a level; the mission controller's enemies are team 0.
+            o.AddComponent<Actor>().actorID = team == 0 ? 1 : 0;
             // Nobody falls: the fight stays as busy at the end as at the start.
             o.AddComponent<CharacterHealth>().startingHealth = 1e9f;
             o.AddComponent<CharacterEffects>();
@@ -408,11 +473,14 @@ private:
             motor.groundCheckDistance = GROUND_CHECK;
             InputHandler& input = o.AddComponent<InputHandler>();
             Weapon* gun = nullptr;
-            if (rifle)
+            if (i == 0) {
+                gun = ArmPlayer(o, rifle);
+            } else if (rifle) {
                 if (GameObject* g = world.Instantiate(*rifle, o.Position(), o.Rotation(), &o)) {
                     g->SetLocalPosition({0.25f, 1.35f, 0.45f});
                     gun = g->GetComponent<Weapon>();
                 }
+            }
             o.SetActive(true);
             if (i > 0)
                 input.isAI = true;  // the bench is its brain: it walks it and pulls the trigger
@@ -427,13 +495,52 @@ private:
         }
     }
 
+    // The player's arsenal as a level gives it: the inventory and the firing controller on the
+    // player, and below it the camera rig (the shaker moves the camera), the camera, the gun
+    // hold and the swaying object that carries the rifle, the one gun in the inventory.
+    Weapon* ArmPlayer(GameObject& player, const Template* rifle)
+    {
+        player.SetTag("Player");
+        playerHandler = &player.AddComponent<WeaponHandler>();
+        playerFire = &player.AddComponent<PlayerFire>();
+        playerFire->paintData.colors = {Color::Cyan};
+        playerFire->paintData.currentColor = 0;
+        GameObject& rig = world.CreateObject("Camera Rig", &player);
+        Shaker& shaker = rig.AddComponent<Shaker>();
+        shaker.shakeDuration = 0.2f;
+        shaker.shakeSpeed = 5.0f;
+        shaker.shakeAmount = 0.05f;
+        GameObject& eye = world.CreateObject("Main Camera", &rig);
+        eye.SetTag("MainCamera");
+        eye.AddComponent<Camera>().fieldOfView = 60.0f;
+        GameObject& hold = world.CreateObject("Gun Hold", &eye);
+        hold.SetLocalPosition(GUN_HOLD);
+        GameObject& swaying = world.CreateObject("Gun Sway", &hold);
+        WeaponSway& sway = swaying.AddComponent<WeaponSway>();
+        sway.maxAmount = 0.06f;
+        sway.smoothAmount = 6.0f;
+        sway.wallLayers = 1 << LEVEL_LAYER;  // the level's walls and boxes
+        if (!rifle)
+            return nullptr;
+        GameObject* g = world.Instantiate(*rifle, swaying.Position(), swaying.Rotation(), &swaying);
+        Weapon* gun = g ? g->GetComponent<Weapon>() : nullptr;
+        if (!gun)
+            return nullptr;
+        g->SetLocalPosition(Vector3::Zero());
+        g->SetLocalRotation(Quaternion::Identity());
+        gun->hasWeapon = true;  // carried from the start: the inventory equips it on its first frame
+        playerHandler->weapons.emplace_back(gun);
+        return gun;
+    }
+
     int InFlight() const
     {
         const ProjectileBulletPool* pool = ProjectileBulletPool::Instance();
         return pool ? pool->MadeCount() - pool->projectilePool.Count() : 0;
     }
 
-    // What the AI brains and the player's fire control do, then the engine's frame.
+    // What the AI brains do and where the player looks, then the engine's frame, in which the
+    // player's firing controller fires by itself at an enemy under the crosshair.
     void Frame(Figures& fig)
     {
         const float t = world.Time().time;
@@ -442,35 +549,41 @@ private:
             Fighter& f = fighters[i];
             CharacterMotor& motor = *f.motor;
             const GameObject* target = motor.targetActor.Get();
-            if (i > 0)
-                motor.inp.moveDirection = Vector3::Right() * (std::sin(t * 0.8f + f.phase) > 0.0f ? 1.0f : -1.0f);
+            const Vector3 chest = target ? target->Position() + Vector3{0, 1.2f, 0} : Vector3();
+            if (i == 0) {
+                if (target)
+                    AimCamera(*f.object, chest);
+                continue;
+            }
+            motor.inp.moveDirection = Vector3::Right() * (std::sin(t * 0.8f + f.phase) > 0.0f ? 1.0f : -1.0f);
             if (!target || !f.gun->canFire || flying >= options.bullets)
                 continue;
-            const Vector3 chest = target->Position() + Vector3{0, 1.2f, 0};
-            if (i == 0) {
-                AimCamera(*f.object, chest);
-                f.gun->PlayEffectsLocal(f.paint);
-                if (f.gun->fireTimer == 0.0f) {
-                    QueryLog::SetAiming(true);
-                    f.gun->ShootProjectileBullet(f.paint, PLAYER_SHOT_MASK);
-                    QueryLog::SetAiming(false);
-                }
-            } else {
-                f.gun->ShootProjectileBullet(chest - f.gun->Owner().Position(), f.paint);
-                f.gun->fireTimer = 0.0f;
-            }
+            f.gun->ShootProjectileBullet(chest - f.gun->Owner().Position(), f.paint);
+            f.gun->fireTimer = 0.0f;
             ++flying;
             ++fig.shots;
         }
+        const Vector3 centre(float(Screen::Width() / 2), float(Screen::Height() / 2), 0.0f);
+        QueryLog::SetAimOrigin(camera->ScreenPointToRay(centre).origin, AIM_SLACK);
+        const Weapon& gun = *fighters.front().gun;
+        const int magazine = gun.currentBullets;
         world.Step(1);
+        // Each of the player's shots takes a round from the magazine; a reload only adds.
+        if (gun.currentBullets < magazine) {
+            fig.playerShots += uint64_t(magazine - gun.currentBullets);
+            fig.shots += uint64_t(magazine - gun.currentBullets);
+        }
+        const Actor* seen = playerFire->crossHairHasTarget ? playerFire->crossHairTarget.Get() : nullptr;
+        fig.framesEnemyUnderCross += seen && seen->actorID != playerActor->actorID;
     }
 
-    // A shoulder camera behind the player, looking at what it shoots.
+    // A shoulder camera behind the player, looking at what it shoots: the rig is placed, the
+    // camera below it keeps its shake.
     void AimCamera(GameObject& player, Vector3 at)
     {
         const Vector3 eye =
             player.Position() + Vector3{0.6f, 1.7f, 0.0f} - (at - player.Position()).Normalized() * 3.0f;
-        camera->Owner().SetPositionAndRotation(eye, Quaternion::LookRotation(at - eye, Vector3::Up()));
+        camera->Owner().Parent()->SetPositionAndRotation(eye, Quaternion::LookRotation(at - eye, Vector3::Up()));
     }
 
     void ReplayRaw(Figures& fig)
@@ -521,6 +634,9 @@ private:
     std::vector<Fighter> fighters;
     Camera* camera = nullptr;
     StepRecorder* recorder = nullptr;
+    WeaponHandler* playerHandler = nullptr;
+    PlayerFire* playerFire = nullptr;
+    Actor* playerActor = nullptr;
 };
 
 bool ParseInt(const char* text, int& out, int lowest)
@@ -607,10 +723,34 @@ void PrintMain(const Options& o, const Figures& f)
     std::printf("  us per frame           median %.1f, worst %.1f, mean %.1f\n", f.medianUs, f.worstUs, f.meanUs);
     std::printf("  shots                  %llu (%.1f a frame), %.1f bullets in flight on average, %d made\n",
                 (unsigned long long)f.shots, double(f.shots) / f.frames, f.averageInFlight, f.bulletsMade);
+    std::printf("  player                 %llu shots by its firing controller, an enemy under the crosshair in %.1f%% "
+                "of frames,\n                         the crosshair coloured %d times; the HUD's enemy bar at %.4g of "
+                "%.4g\n",
+                (unsigned long long)f.playerShots, 100.0 * f.framesEnemyUnderCross / f.frames, f.crossHairUpdates,
+                double(f.hudEnemyHealth), double(f.hudEnemyHealthMax));
+    const SplatLog::Figures& sp = f.splats;
+    const double splatUs = sp.calls ? sp.seconds * 1e6 / double(sp.calls) : 0.0;
+    const double splatFrameUs = sp.seconds * 1e6 / f.frames;
+    const uint64_t missed = sp.calls - sp.painted;
+    std::printf(
+        "  paint splats           %llu (%.2f a frame), %llu changed a layer; in the kit %.2f us a splat "
+        "(worst %.1f us),\n                         %.2f us one that changed a layer, %.2f us one that did not; "
+        "%.1f us a frame: %.1f%% of the frame's mean\n",
+        (unsigned long long)sp.calls, double(sp.calls) / f.frames, (unsigned long long)sp.painted, splatUs,
+        sp.worstSeconds * 1e6, sp.painted ? sp.paintedSeconds * 1e6 / double(sp.painted) : 0.0,
+        missed ? (sp.seconds - sp.paintedSeconds) * 1e6 / double(missed) : 0.0, splatFrameUs,
+        100.0 * splatFrameUs / std::max(f.meanUs, 1e-9));
+    std::printf("  paint layers           %d made, %.1f MiB; at the cap paint.maxObjects %d x %dx%d RGBA = %.1f MiB\n",
+                f.paintLayers, double(f.paintBytes) / (1024.0 * 1024.0), f.paintCap, f.paintTextureSize,
+                f.paintTextureSize, double(f.paintCapBytes) / (1024.0 * 1024.0));
     std::printf("  steady frames          %d (from frame %d): %.3f allocations a frame (%.3f by operator new), "
                 "%d frames allocated\n",
                 f.steadyFrames, f.frames - f.steadyFrames, double(f.steadyAllocations) / std::max(f.steadyFrames, 1),
                 double(f.steadyNew) / std::max(f.steadyFrames, 1), f.framesAllocating);
+    std::printf("                         of them %llu in the first splats of %llu renderers (each makes its own "
+                "material copy once), %llu elsewhere\n",
+                (unsigned long long)f.steadyFirstPaintAllocations, (unsigned long long)f.steadyFirstPaints,
+                (unsigned long long)(f.steadyAllocations - f.steadyFirstPaintAllocations));
     std::printf("  scene queries made, and the same replayed straight on Bullet:\n");
     std::printf("    %-24s %12s %10s %10s %10s %8s %16s\n", "kind", "count", "per frame", "ours ns", "raw ns", "ratio",
                 "found ours/raw");
@@ -668,8 +808,9 @@ int main(int argc, char** argv)
 
     if (options.scaling) {
         std::printf("\nscaling (%.1f min each, the other counts as above):\n", options.scalingMinutes);
-        std::printf("  %-26s %10s %10s %10s %10s %10s %10s %8s %8s %10s\n", "run (characters, bullets)", "in flight",
-                    "median us", "worst us", "mean us", "raw st us", "raw q us", "/q", "/(st+q)", "allocs/fr");
+        std::printf("  %-26s %10s %10s %10s %10s %10s %10s %8s %8s %10s %10s\n", "run (characters, bullets)",
+                    "in flight", "median us", "worst us", "mean us", "raw st us", "raw q us", "/q", "/(st+q)",
+                    "splats/fr", "allocs/fr");
         struct Case
         {
             const char* label;
@@ -690,10 +831,10 @@ int main(int argc, char** argv)
             char label[64];
             std::snprintf(label, sizeof label, "%s (%d, %d)", c.label, c.characters, c.bullets);
             const double step = RawStepUsPerFrame(f), queries = RawUsPerFrame(f);
-            std::printf("  %-26s %10.1f %10.1f %10.1f %10.1f %10.1f %10.1f %8.2f %8.2f %10.3f\n", label,
+            std::printf("  %-26s %10.1f %10.1f %10.1f %10.1f %10.1f %10.1f %8.2f %8.2f %10.2f %10.3f\n", label,
                         f.averageInFlight, f.medianUs, f.worstUs, f.meanUs, step, queries,
                         f.meanUs / std::max(queries, 1e-9), f.meanUs / std::max(step + queries, 1e-9),
-                        double(f.steadyAllocations) / std::max(f.steadyFrames, 1));
+                        double(f.splats.calls) / f.frames, double(f.steadyAllocations) / std::max(f.steadyFrames, 1));
         }
     }
     std::filesystem::remove_all(data);

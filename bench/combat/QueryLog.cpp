@@ -22,8 +22,10 @@ namespace
 {
 std::array<QueryLog::Kept, QueryLog::KIND_COUNT> kept;
 bool on = false;
-bool aiming = false;
+Vector3 aimOrigin;
+float aimSlack = -1.0f;
 float groundProbe = -1.0f;
+float swayProbe = -1.0f;
 
 bool HitsTriggers(QueryTriggers t)
 {
@@ -43,10 +45,12 @@ void NoteRay(Vector3 origin, Vector3 direction, float distance, int mask, QueryT
     if (!on)
         return;
     QueryLog::Kind kind = QueryLog::BULLET_RAY;
-    if (aiming)
+    if (aimSlack >= 0.0f && (origin - aimOrigin).SqrMagnitude() <= aimSlack * aimSlack)
         kind = QueryLog::AIM_RAY;
     else if (distance == groundProbe && direction == Vector3::Down())
         kind = QueryLog::GROUND_RAY;
+    else if (distance == swayProbe)
+        kind = QueryLog::SWAY_RAY;
     else if (t != QueryTriggers::Ignore)
         kind = QueryLog::OTHER_RAY;
     Note(kind, origin, direction, distance, mask, t);
@@ -96,14 +100,20 @@ void Clear()
         k.count = 0;
 }
 
-void SetAiming(bool value)
+void SetAimOrigin(Vector3 nearPoint, float slack)
 {
-    aiming = value;
+    aimOrigin = nearPoint;
+    aimSlack = slack;
 }
 
 void SetGroundProbe(float distance)
 {
     groundProbe = distance;
+}
+
+void SetSwayProbe(float distance)
+{
+    swayProbe = distance;
 }
 
 const Kept& Of(Kind kind)
@@ -117,6 +127,7 @@ const char* Name(Kind kind)
     case BULLET_RAY: return "bullet sub-step rays";
     case GROUND_RAY: return "ground rays";
     case AIM_RAY: return "screen-centre rays";
+    case SWAY_RAY: return "gun-sway wall rays";
     case OTHER_RAY: return "other rays";
     case TARGET_SEARCH: return "target-search spheres";
     case KIND_COUNT: break;

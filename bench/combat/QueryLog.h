@@ -15,8 +15,9 @@ enum Kind
 {
     BULLET_RAY,     // a bullet's sub-step sweep
     GROUND_RAY,     // a character's ground probe
-    AIM_RAY,        // the player's screen-centre ray
-    OTHER_RAY,      // any ray the three above do not explain
+    AIM_RAY,        // the player's screen-centre rays: the crosshair's look and the shot's aim
+    SWAY_RAY,       // the gun sway's look for a wall ahead
+    OTHER_RAY,      // any ray the kinds above do not explain
     TARGET_SEARCH,  // the motors' overlap spheres
     KIND_COUNT
 };
@@ -44,10 +45,13 @@ void Reserve(size_t perKind);
 void Start();
 void Stop();
 void Clear();
-// Rays whose caller is known from outside (the bench's own player shot) are marked so.
-void SetAiming(bool aiming);
+// Rays from the player's camera start on its near plane, within `slack` metres of the screen
+// centre's point there (a shot's spread moves the point a little): this frame's point.
+void SetAimOrigin(Vector3 nearPoint, float slack);
 // Ground probes are the rays straight down of this length.
 void SetGroundProbe(float distance);
+// The gun sway's wall looks are the rays of this length.
+void SetSwayProbe(float distance);
 
 const Kept& Of(Kind kind);
 const char* Name(Kind kind);
