@@ -189,7 +189,9 @@ TEST_F(ArenaHud, DamageArrowPointsAtTheShooter)
         float turn;  // the player's heading against the way to the shooter
         const Box* lit;
     };
-    const Case cases[] = {{"in-front", 0.0f, &above}, {"behind", 180.0f, &below}, {"on-the-right", -90.0f, &right},
+    const Case cases[] = {{"in-front", 0.0f, &above},
+                          {"behind", 180.0f, &below},
+                          {"on-the-right", -90.0f, &right},
                           {"on-the-left", 90.0f, &left}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,8 +278,8 @@ TEST_F(ArenaHud, GraffitiPainterAndBulletsLeavePaintOnTheWalls)
     Capture("graffiti-after");
     ASSERT_GE(swept.x1, 0) << "the nozzle points at the wall";
     const Box region{swept.x0 - 20, swept.y0 - 20, swept.x1 + 20, swept.y1 + 20};
-    EXPECT_GE(ChangedIn(region, bare), 1500) << "paint across (" << region.x0 << "," << region.y0 << ")-("
-                                             << region.x1 << "," << region.y1 << ")";
+    EXPECT_GE(ChangedIn(region, bare), 1500)
+        << "paint across (" << region.x0 << "," << region.y0 << ")-(" << region.x1 << "," << region.y1 << ")";
 
     // The back wall takes the bullets' splats: pink where there was none, after the
     // impacts' particles have gone. The player walks up near it, between the gangsters.
