@@ -15,6 +15,8 @@
 #include "engine/camera/ThirdPersonCameraRig.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
+#include "engine/render/PaintKit.h"
+#include "engine/render/Renderer.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -90,12 +92,14 @@ protected:
     {
         return ArenaScreen::CountIn(b.x0, b.y0, b.x1, b.y1, check);
     }
-    // Pixels of `b` that differ clearly between `before` and the last capture.
-    int ChangedIn(Box b, const std::vector<uint8_t>& before) const
+    // Pixels of `b` outside `skip` that differ clearly between `before` and the last capture.
+    int ChangedIn(Box b, const std::vector<uint8_t>& before, Box skip) const
     {
         int n = 0;
         for (int y = std::max(0, b.y0); y <= std::min(h - 1, b.y1); ++y)
             for (int x = std::max(0, b.x0); x <= std::min(w - 1, b.x1); ++x) {
+                if (x >= skip.x0 && x <= skip.x1 && y >= skip.y0 && y <= skip.y1)
+                    continue;
                 const uint8_t* p = &before[(static_cast<size_t>(h - 1 - y) * w + x) * 4];
                 n += Difference(At(x, y), Pixel{p[0], p[1], p[2]}) > 60 ? 1 : 0;
             }
@@ -255,17 +259,23 @@ TEST_F(ArenaHud, GraffitiPainterAndBulletsLeavePaintOnTheWalls)
     Step(10);
     GameObject* nozzle = world->FindObject("Nozzle");
     ASSERT_NE(nozzle, nullptr);
+    const MeshRenderer* graffiti = world->FindObject("Graffiti Wall")->GetComponent<MeshRenderer>();
+    ASSERT_NE(graffiti, nullptr);
+    ASSERT_EQ(PaintKit::SurfaceOf(*graffiti), nullptr) << "no paint on the wall yet";
     Capture("graffiti-before");
     const std::vector<uint8_t> bare = rgba;
 
     // The player holds the primary button while the painter sweeps; where its ray meets
     // the wall, seen on the screen, bounds the region to compare.
     Box swept{w, h, -1, -1};
+    std::vector<RaycastHit> marks;  // where the nozzle's ray met the wall, one in ten frames
     Input::Feed::SetMouseButton(0, true);
     for (int i = 0; i < 90; ++i) {
         Step();
         RaycastHit hit;
-        if (Physics::Raycast(nozzle->Position(), nozzle->Forward(), 20.0f, hit)) {
+        if (Physics::Raycast(nozzle->Position(), nozzle->Forward(), 20.0f, hit) && hit.Object() == &graffiti->Owner()) {
+            if (i % 10 == 0)
+                marks.push_back(hit);
             const Vector3 s = OnScreen(hit.point);
             if (s.z > 0.0f) {
                 swept = {std::min(swept.x0, int(s.x)), std::min(swept.y0, int(s.y)), std::max(swept.x1, int(s.x)),
@@ -277,9 +287,26 @@ TEST_F(ArenaHud, GraffitiPainterAndBulletsLeavePaintOnTheWalls)
     Step(2);
     Capture("graffiti-after");
     ASSERT_GE(swept.x1, 0) << "the nozzle points at the wall";
+    ASSERT_GE(marks.size(), 5u);
     const Box region{swept.x0 - 20, swept.y0 - 20, swept.x1 + 20, swept.y1 + 20};
-    EXPECT_GE(ChangedIn(region, bare), 1500)
-        << "paint across (" << region.x0 << "," << region.y0 << ")-(" << region.x1 << "," << region.y1 << ")";
+    // The player stands in front of the wall and his pose changes: his figure is left out.
+    const Vector3 feet = world->FindObject("Player")->Position();
+    Box figure{w, h, -1, -1};
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vector3 s =
+            OnScreen(feet + Vector3(corner & 1 ? 0.4f : -0.4f, corner & 2 ? 1.9f : 0.0f, corner & 4 ? 0.4f : -0.4f));
+        figure = {std::min(figure.x0, int(s.x)), std::min(figure.y0, int(s.y)), std::max(figure.x1, int(s.x)),
+                  std::max(figure.y1, int(s.y))};
+    }
+    // The wall's paint layer holds the strokes where the ray met it...
+    int painted = 0;
+    for (const RaycastHit& m : marks)
+        painted += PaintKit::PaintAt(*graffiti, m.point, m.normal).a > 0.0f ? 1 : 0;
+    EXPECT_GE(painted, int(marks.size()) * 3 / 4) << "of " << marks.size() << " points along the sweep";
+    // ...and the screen shows them.
+    EXPECT_GE(ChangedIn(region, bare, figure), 1500)
+        << "figure (" << figure.x0 << "," << figure.y0 << ")-(" << figure.x1 << "," << figure.y1 << ") paint across ("
+        << region.x0 << "," << region.y0 << ")-(" << region.x1 << "," << region.y1 << ")";
 
     // The back wall takes the bullets' splats: pink where there was none, after the
     // impacts' particles have gone. The player walks up near it, between the gangsters.
@@ -297,6 +324,9 @@ TEST_F(ArenaHud, GraffitiPainterAndBulletsLeavePaintOnTheWalls)
     }
     ASSERT_LE(yaw, 20.0f) << "some view ahead has only the back wall under the crosshair";
     ASSERT_TRUE(StepUntil([&] { return Flying() == nullptr && LiveImpactParticles() == 0; }, 120));
+    const MeshRenderer* back = world->FindObject("Back Wall")->GetComponent<MeshRenderer>();
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(PaintKit::SurfaceOf(*back), nullptr) << "no splat on the back wall yet";
     Capture("splat-before");
     const Box wall = Ui(440, 160, 840, 560);
     const int pinkBefore = CountIn(wall, IsPaint);
@@ -309,5 +339,6 @@ TEST_F(ArenaHud, GraffitiPainterAndBulletsLeavePaintOnTheWalls)
     ASSERT_TRUE(StepUntil([&] { return Flying() == nullptr && LiveImpactParticles() == 0; }, 120));
     Step(2);
     Capture("splat-after");
+    EXPECT_NE(PaintKit::SurfaceOf(*back), nullptr) << "the splats went into the back wall's paint layer";
     EXPECT_GE(CountIn(wall, IsPaint), pinkBefore + 100) << "splats in the player's paint on the back wall";
 }
