@@ -1,6 +1,7 @@
 #include "weapons/PlayerFire.h"
 
 #include "characters/Actor.h"
+#include "characters/CharacterEffects.h"
 #include "characters/Hit.h"
 #include "core/DataHandler.h"
 #include "core/RuntimeResources.h"
@@ -13,6 +14,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 #include "hud/PlayerCanvas.h"
 #include "weapons/Weapon.h"
@@ -91,6 +93,20 @@ void PlayerFire::CreateDecyPlayerCharacter()
     DestroyAllBelow(*model, bodies);
     ThirdPersonCameraRig* rig = Owner().FindInChildren<ThirdPersonCameraRig>(true);
     Animator* animator = model->FindInChildren<Animator>(true);
+    if (!animator) {
+        // A model without a controller of its own is driven by the player's, which takes
+        // the model's bones from now on.
+        animator = GetComponent<Animator>();
+        if (animator)
+            animator->Rebind();
+    }
+    // The hit flash shows on the model when the scene gave the player no parts of its own.
+    if (CharacterEffects* fx = GetComponent<CharacterEffects>(); fx && fx->bodyMesh.empty()) {
+        std::vector<SkinnedMeshRenderer*> parts;
+        model->FindAllInChildren(parts, true);
+        for (SkinnedMeshRenderer* part : parts)
+            fx->bodyMesh.emplace_back(part);
+    }
     if (rig && animator)
         rig->SetLookAt(animator->GetBoneTransform(HumanBone::Head));
 }

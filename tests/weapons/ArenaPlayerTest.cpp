@@ -8,10 +8,13 @@
 #include "characters/Actor.h"
 #include "characters/CharacterHealth.h"
 #include "core/DataHandler.h"
+#include "engine/anim/Animator.h"
+#include "engine/camera/ThirdPersonCameraRig.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/HeadlessWorld.h"
 #include "engine/input/Input.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Material.h"
 #include "engine/render/Texture.h"
@@ -108,6 +111,25 @@ TEST_F(ArenaPlay, HoldsTheShopGunWithItsSkinAndOthersLieAround)
     std::vector<InstructionObject*> points;
     world.FindAll(points);
     EXPECT_EQ(points.size(), 1u);
+}
+
+TEST_F(ArenaPlay, WearsTheSelectedCharacterAsAModelDrivenByItsOwnAnimator)
+{
+    GameObject* model = player->FindChild("Character CoolYorn");
+    ASSERT_NE(model, nullptr) << "character 0 of the level table";
+    EXPECT_EQ(model->LocalPosition(), Vector3(0, -1, 0));
+    std::vector<Collider*> colliders;
+    model->FindAllInChildren(colliders, true);
+    EXPECT_TRUE(colliders.empty()) << "a visual model only";
+    Animator* anim = player->GetComponent<Animator>();
+    ASSERT_NE(anim, nullptr);
+    GameObject* head = anim->GetBoneTransform(HumanBone::Head);
+    ASSERT_NE(head, nullptr);
+    EXPECT_TRUE(head->IsChildOf(*model)) << "the player's animator drives the model's bones";
+    EXPECT_NEAR(head->Position().y, player->Position().y + 1.6f, 0.3f) << "feet on the player's feet";
+    ThirdPersonCameraRig* rig = player->FindInChildren<ThirdPersonCameraRig>(true);
+    ASSERT_NE(rig, nullptr);
+    EXPECT_EQ(rig->LookAt(), head);
 }
 
 TEST_F(ArenaPlay, TheGangsterUnderTheCrosshairIsShotWithoutATouch)
