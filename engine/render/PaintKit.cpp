@@ -361,10 +361,15 @@ bool Rasterise(PaintSurface& s, const Matrix4& model, const Spot& spot, const Te
         }
         if (!std::isfinite(iMin) || !std::isfinite(iMax) || !std::isfinite(jMin) || !std::isfinite(jMax))
             continue;
-        const int i0 = std::max(0, static_cast<int>(std::floor(iMin)) - 1);
-        const int i1 = std::min(c.w - 1, static_cast<int>(std::ceil(iMax)) + 1);
-        const int j0 = std::max(0, static_cast<int>(std::floor(jMin)) - 1);
-        const int j1 = std::min(c.h - 1, static_cast<int>(std::ceil(jMax)) + 1);
+        // A face seen almost edge on maps the footprint to huge texel ranges: clamp them to
+        // the cell while still floats, since a float beyond the int range has no int value.
+        const auto texel = [](float v, int size) {
+            return static_cast<int>(std::clamp(v, -2.0f, static_cast<float>(size) + 2.0f));
+        };
+        const int i0 = std::max(0, texel(std::floor(iMin), c.w) - 1);
+        const int i1 = std::min(c.w - 1, texel(std::ceil(iMax), c.w) + 1);
+        const int j0 = std::max(0, texel(std::floor(jMin), c.h) - 1);
+        const int j1 = std::min(c.h - 1, texel(std::ceil(jMax), c.h) + 1);
         if (i0 > i1 || j0 > j1)
             continue;
         int hitX0 = stride, hitY0 = stride, hitX1 = -1, hitY1 = -1;

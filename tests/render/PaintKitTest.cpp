@@ -228,3 +228,22 @@ TEST_F(PaintKitTest, BadSpotsAndMissingDecalsPaintNothing)
     GameObject& empty = world.CreateObject("No renderer");
     EXPECT_FALSE(PaintKit::Paint(empty, {0, 0, -2}, Quaternion::Identity(), solid, {2.0f}));
 }
+
+TEST_F(PaintKitTest, AGrazingSpotAlongAFaceStaysInsideTheCell)
+{
+    // Looking along the front face, turned towards it by a hair: the footprint stretches
+    // over far more texels than the cell holds, beyond what an int can count; the smear
+    // along the face is what a projection that flat gives.
+    for (float tilt : {1e-3f, 1e-5f, 1e-7f, 1e-9f}) {
+        SCOPED_TRACE(tilt);
+        const Quaternion along = Quaternion::LookRotation(Vector3{1.0f, tilt, tilt});
+        PaintKit::Paint(wall->Owner(), {-3.0f, 0.0f, -0.1001f}, along, solid, {2.0f});
+        PaintKit::Paint(wall->Owner(), {-3.0f, 0.5f, -0.2f}, along, solid, {8.0f});
+        if (tilt < 1e-8f)
+            continue;  // as good as parallel: which of the two faces it paints is rounding
+        // The sides turned away from the spot keep no paint.
+        ExpectColor(PaintKit::PaintAt(*wall, {2, 0, 0}, {1, 0, 0}), Color::Clear, "the far end");
+        ExpectColor(PaintKit::PaintAt(*wall, {0, 1, 0}, {0, 1, 0}), Color::Clear, "the top");
+        ExpectColor(PaintKit::PaintAt(*wall, {0, 0, 0.1f}, {0, 0, 1}), Color::Clear, "the back");
+    }
+}
