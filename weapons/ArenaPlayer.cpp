@@ -5,6 +5,9 @@
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
+#include "hud/PlayerCanvas.h"
 #include "weapons/PlayerFire.h"
 #include "weapons/Weapon.h"
 #include "weapons/WeaponHandler.h"
@@ -31,6 +34,11 @@ void ArenaPlayer::OnFirstFrame()
 {
     if (capturePointer)
         CapturePointer();
+    if (const PlayerCanvas* hud = PlayerCanvas::canvas.Get())
+        if (GameObject* panel = hud->InstructionPanel.Get()) {
+            panelGroup = panel->GetComponent<CanvasGroup>();
+            panelButton = panel->FindInChildren<Button>();
+        }
 }
 
 void ArenaPlayer::OnDisabled()
@@ -42,12 +50,32 @@ void ArenaPlayer::OnDisabled()
 
 void ArenaPlayer::Update(float)
 {
+    FollowInstructionPanel();
     if (Input::BackPressed())
         FreePointer();
-    else if (capturePointer && !Application::CursorLocked() &&
+    else if (capturePointer && !freedForPanel && !Application::CursorLocked() &&
              (Input::GetMouseButtonDown(0) || Input::GetButtonDown("Fire1")))
         CapturePointer();
     PoseBody();
+}
+
+void ArenaPlayer::FollowInstructionPanel()
+{
+    const CanvasGroup* group = panelGroup.Get();
+    const bool up = group && group->blocksRaycasts;
+    if (up) {
+        if (Application::CursorLocked()) {
+            FreePointer();
+            freedForPanel = true;
+        }
+        if (Button* button = panelButton.Get();
+            button && (Input::GetKeyDown(KeyCode::Return) || Input::GetKeyDown(KeyCode::Space)))
+            button->Press();
+    } else if (freedForPanel) {
+        freedForPanel = false;
+        if (capturePointer)
+            CapturePointer();
+    }
 }
 
 void ArenaPlayer::PoseBody()

@@ -3,12 +3,16 @@
 // lets it go, a click takes it back, and the camera rig's mouse turning rests meanwhile),
 // and the character's body is posed for the held gun: arms up while a shootable gun is
 // held, the fire and reload motions as the gun shoots and reloads. Firing, reloading and
-// the inventory belong to the PlayerFire and WeaponHandler beside it.
+// the inventory belong to the PlayerFire and WeaponHandler beside it. While the HUD's
+// instruction panel is up the pointer is let go so its button can be clicked, and Enter
+// or Space presses it too; the pointer is taken back once the panel has gone.
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 
 class Animator;
+class Button;
+class CanvasGroup;
 class PlayerFire;
 class ThirdPersonCameraRig;
 class Weapon;
@@ -32,6 +36,8 @@ protected:
 
 private:
     void PoseBody();
+    // Lets the pointer go while the instruction panel takes input, and takes it back after.
+    void FollowInstructionPanel();
 
     Handle<WeaponHandler> inventory;
     Handle<PlayerFire> firing;
@@ -41,4 +47,7 @@ private:
     float rigSensitivityX = 0.0f;  // the rig's own values, kept while the pointer is free
     float rigSensitivityY = 0.0f;
     bool rigPaused = false;
+    Handle<CanvasGroup> panelGroup;  // the HUD instruction panel's, found on the first frame
+    Handle<Button> panelButton;
+    bool freedForPanel = false;
 };

@@ -18,6 +18,8 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Material.h"
 #include "engine/render/Texture.h"
+#include "engine/ui/CanvasGroup.h"
+#include "hud/PlayerCanvas.h"
 #include "interaction/InstructionObject.h"
 #include "support/TempDir.h"
 #include "weapons/ArenaShooter.h"
@@ -197,4 +199,27 @@ TEST_F(ArenaPlay, EscapeFreesThePointerAndTheClickBackDoesNotShoot)
     Step();
     EXPECT_TRUE(Application::CursorLocked()) << "the click takes the pointer back";
     EXPECT_EQ(Held()->currentBullets, rounds) << "and fires nothing";
+}
+
+TEST_F(ArenaPlay, TheInstructionPanelFreesThePointerUntilEnterDismissesIt)
+{
+    FaceAway();
+    std::vector<InstructionObject*> points;
+    world.FindAll(points);
+    ASSERT_EQ(points.size(), 1u);
+    const CanvasGroup* panel = PlayerCanvas::canvas->InstructionPanel->GetComponent<CanvasGroup>();
+    ASSERT_NE(panel, nullptr);
+    const Vector3 at = points[0]->Owner().Position();
+    player->SetPosition({at.x, 0.0f, at.z});
+    Step(5);
+    ASSERT_TRUE(panel->blocksRaycasts) << "the panel is up";
+    EXPECT_FALSE(Application::CursorLocked()) << "so its button can be clicked";
+    Key(KeyCode::Return);
+    EXPECT_TRUE(panel->blocksRaycasts) << "the button is locked for its first two seconds";
+    player->SetPosition({0.0f, 0.0f, 0.0f});
+    Step(130);
+    Key(KeyCode::Return);
+    EXPECT_FALSE(panel->blocksRaycasts) << "Enter dismissed it";
+    Step();
+    EXPECT_TRUE(Application::CursorLocked()) << "and the pointer is taken back";
 }
