@@ -1,5 +1,6 @@
 #include "effects/EffectsTypes.h"
 
+#include "effects/DayNightCycle.h"
 #include "effects/DecalProperties.h"
 #include "effects/EffectsManager.h"
 #include "effects/GlobalPhysicsMaterials.h"
@@ -9,9 +10,12 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Serialization.h"
 #include "engine/physics/PhysicsMaterial.h"
+#include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderSettings.h"
 #include "engine/render/Texture.h"
+#include "engine/ui/Text.h"
 
 void RegisterEffectsTypes()
 {
@@ -47,4 +51,27 @@ void RegisterEffectsTypes()
         .Field("DecalSize", &Painter::DecalSize)
         .Field("colors", &Painter::colors)
         .Field("current", &Painter::current);
+    RegisterComponent<DayNightCycle>("DayNightCycle")
+        .Field("time", &DayNightCycle::time)
+        .Field("updateTimer", &DayNightCycle::updateTimer)
+        .Field("currTime", &DayNightCycle::currTime)
+        .Field("sunTransform", &DayNightCycle::sunTransform)
+        .Field("sunLight", &DayNightCycle::sunLight)
+        .Field("nightLight", &DayNightCycle::nightLight)
+        .Field("extaNightLights", &DayNightCycle::extaNightLights)
+        .Field("timeText", &DayNightCycle::timeText)
+        .Field("days", &DayNightCycle::days)
+        .Field("intensity", &DayNightCycle::intensity)
+        .Field("fogDay", &DayNightCycle::fogDay)
+        .Field("fogNight", &DayNightCycle::fogNight)
+        .Field("sunColor", &DayNightCycle::sunColor)
+        .Field("moonColor", &DayNightCycle::moonColor)
+        .Field("aimbentColor", &DayNightCycle::aimbentColor)
+        .Field("speed", &DayNightCycle::speed)
+        .Field("skyMat", &DayNightCycle::skyMat)
+        .Field("refProbe", &DayNightCycle::refProbe)
+        .Field("day", &DayNightCycle::day)
+        .Method("ChangeTime", &DayNightCycle::ChangeTime)
+        .Method("ChangeToNight", &DayNightCycle::ChangeToNight)
+        .Method("ChangeToDay", &DayNightCycle::ChangeToDay);
 }
