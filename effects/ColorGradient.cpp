@@ -30,9 +30,9 @@ void ColorGradient::Sort()
 bool FieldTraits<ColorGradient>::Read(const Json& v, ColorGradient& out, LoadContext& ctx)
 {
     if (!v.is_array() || v.empty() || v.size() > ColorGradient::MAX_KEYS) {
-        ctx.Problem(LogLevel::Warning,
-                    "expected a list of 1 to %zu colour keys like [0.5, \"#ff8800\"], got %s; default kept",
-                    ColorGradient::MAX_KEYS, v.is_array() ? (v.empty() ? "an empty list" : "too many") : JsonKindName(v));
+        ctx.Problem(
+            LogLevel::Warning, "expected a list of 1 to %zu colour keys like [0.5, \"#ff8800\"], got %s; default kept",
+            ColorGradient::MAX_KEYS, v.is_array() ? (v.empty() ? "an empty list" : "too many") : JsonKindName(v));
         return false;
     }
     ColorGradient read;

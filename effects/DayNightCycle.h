@@ -22,26 +22,26 @@ class Text;
 class DayNightCycle : public Component
 {
 public:
-    static constexpr float DAY_LENGTH = 86400.0f;        // clock seconds
-    static constexpr float NOON = 43200.0f;              // clock seconds
-    static constexpr float PROBE_INTERVAL = 1000.0f;     // clock seconds between probe refreshes
-    static constexpr float DARK_ENDS = 17000.0f;         // the dark hours end here (04:43)...
-    static constexpr float DARK_STARTS = 70000.0f;       // ...and start again here (19:26)
-    static constexpr float SUN_NIGHT_INTENSITY = 0.5f;   // sun intensity at midnight...
-    static constexpr float SUN_NOON_INTENSITY = 2.5f;    // ...and at noon
-    static constexpr float NIGHT_EXPOSURE = 0.1f;        // sky "_Exposure" at midnight...
-    static constexpr float NOON_EXPOSURE = 1.5f;         // ...and at noon
+    static constexpr float DAY_LENGTH = 86400.0f;       // clock seconds
+    static constexpr float NOON = 43200.0f;             // clock seconds
+    static constexpr float PROBE_INTERVAL = 1000.0f;    // clock seconds between probe refreshes
+    static constexpr float DARK_ENDS = 17000.0f;        // the dark hours end here (04:43)...
+    static constexpr float DARK_STARTS = 70000.0f;      // ...and start again here (19:26)
+    static constexpr float SUN_NIGHT_INTENSITY = 0.5f;  // sun intensity at midnight...
+    static constexpr float SUN_NOON_INTENSITY = 2.5f;   // ...and at noon
+    static constexpr float NIGHT_EXPOSURE = 0.1f;       // sky "_Exposure" at midnight...
+    static constexpr float NOON_EXPOSURE = 1.5f;        // ...and at noon
 
     float time = 0.0f;         // clock seconds since midnight: 43200 is noon
     float updateTimer = 0.0f;  // clock seconds since the last probe refresh
     TimeSpan currTime;         // `time` as a time span, for the text
     Handle<GameObject> sunTransform;
     Handle<Light> sunLight;
-    Handle<Light> nightLight;  // the moon
+    Handle<Light> nightLight;                    // the moon
     std::vector<Handle<Light>> extaNightLights;  // on in the dark hours
     Handle<Text> timeText;
-    int days = 0;             // completed days
-    float intensity = 0.0f;   // daylight: 0 at midnight, 1 at noon
+    int days = 0;            // completed days
+    float intensity = 0.0f;  // daylight: 0 at midnight, 1 at noon
     Color fogDay{0.5f, 0.5f, 0.5f, 1.0f};
     Color fogNight{0.0f, 0.0f, 1.0f, 1.0f};
     ColorGradient sunColor;      // over the squared daylight factor

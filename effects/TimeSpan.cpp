@@ -91,8 +91,7 @@ bool TimeSpan::Parse(std::string_view text, TimeSpan& out)
     }
     if (at != text.size() || hours > 23 || minutes > 59 || seconds > 59 || days > 10675199)
         return false;
-    const int64_t ticks =
-        ((days * 24 + hours) * 3600 + minutes * 60 + seconds) * TICKS_PER_SECOND + fraction;
+    const int64_t ticks = ((days * 24 + hours) * 3600 + minutes * 60 + seconds) * TICKS_PER_SECOND + fraction;
     out.ticks = negative ? -ticks : ticks;
     return true;
 }
