@@ -145,7 +145,7 @@ TEST_F(DayNight, ClockTextShowsHoursAndMinutes)
         const char* clock;
     };
     const Case cases[] = {
-        {0.0f, "00:00"},     {59.9f, "00:00"},    {60.0f, "00:01"},    {3599.0f, "00:59"},   {3600.0f, "01:00"},
+        {0.0f, "00:00"},     {59.9f, "00:00"},    {60.0f, "00:01"},    {3599.0f, "00:59"},  {3600.0f, "01:00"},
         {45296.0f, "12:34"}, {86339.0f, "23:58"}, {86399.0f, "23:59"}, {86400.0f, "00:00"},  // no day count
     };
     for (const Case& c : cases) {
@@ -213,7 +213,7 @@ TEST_F(DayNight, NightLightsFollowTheDarkHoursAtTheNextRefresh)
         const char* name;
         float time;
         bool lampsBefore;  // each case starts them the wrong way round
-        bool dark;  // after one step
+        bool dark;         // after one step
     };
     const Case cases[] = {
         {"dusk, just under", 69990.0f, true, false},
@@ -378,9 +378,14 @@ TEST(DayNightData, TimeSpanTextForm)
         const char* text;
     };
     const Case cases[] = {
-        {0.0, "00:00:00"},        {45296.0, "12:34:56"},          {1.5, "00:00:01.5000000"},
-        {86400.0, "1.00:00:00"},  {90061.25, "1.01:01:01.2500000"}, {-3600.0, "-01:00:00"},
-        {0.0004, "00:00:00"},     {0.0005, "00:00:00.0010000"},   // rounded to the millisecond
+        {0.0, "00:00:00"},
+        {45296.0, "12:34:56"},
+        {1.5, "00:00:01.5000000"},
+        {86400.0, "1.00:00:00"},
+        {90061.25, "1.01:01:01.2500000"},
+        {-3600.0, "-01:00:00"},
+        {0.0004, "00:00:00"},
+        {0.0005, "00:00:00.0010000"},  // rounded to the millisecond
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
