@@ -40,7 +40,7 @@ void AIShooting::Tick(float)
 
     enemyInSight = false;
     RaycastHit hit;
-    if (Physics::Raycast(self.Position() + Vector3(0.0f, EYE_HEIGHT, 0.0f), offset, sightRange, hit)) {
+    if (Physics::Raycast(self.Position() + Vector3(0.0f, sightHeight, 0.0f), offset, sightRange, hit)) {
         const GameObject* seen = hit.Object();
         const Actor* theirs = seen ? seen->GetComponent<Actor>() : nullptr;
         const Actor* own = m->actor ? m->actor.Get() : self.GetComponent<Actor>();

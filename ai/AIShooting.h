@@ -15,8 +15,7 @@ class Weapon;
 class AIShooting : public Component
 {
 public:
-    static constexpr float EYE_HEIGHT = 2.2f;    // units above the origin where the sight ray starts
-    static constexpr float LOOK_RAISE = 0.5f;    // units above the target's origin the head looks at
+    static constexpr float LOOK_RAISE = 0.5f;  // units above the target's origin the head looks at
 
     float weaponDamage = 0.0f;  // copied into the gun's gunPower on the first frame
     PaintData paintData;
@@ -24,6 +23,8 @@ public:
     Handle<Weapon> weapon;
     float sightRange = 60.0f;  // units
     float shootAngle = 60.0f;  // degrees, half-angle of the cone around the facing
+    float sightHeight = 2.2f;  // units above the origin where the sight ray starts; below the
+                               // top of the scene's characters, or the ray passes over them
     float angle = 0.0f;        // degrees to the target at the last tick
     bool hasTarget = false;
     bool enemyInSight = false;

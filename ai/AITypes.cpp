@@ -2,17 +2,17 @@
 
 #include "ai/AIShooting.h"
 #include "ai/AIWakeZone.h"
-#include "characters/CharacterMotor.h"
-#include "characters/InputHandler.h"
-#include "weapons/Weapon.h"
 #include "ai/CharacterAI.h"
 #include "ai/HeavyGangsterAutoRotate.h"
 #include "characters/CharacterMessages.h"
+#include "characters/CharacterMotor.h"
 #include "characters/Hit.h"
+#include "characters/InputHandler.h"
 #include "engine/anim/AnimMessages.h"
 #include "engine/core/Serialization.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/nav/NavMesh.h"
+#include "weapons/Weapon.h"
 
 void RegisterAITypes()
 {
@@ -40,6 +40,7 @@ void RegisterAITypes()
         .Field("weapon", &AIShooting::weapon)
         .Field("sightRange", &AIShooting::sightRange)
         .Field("shootAngle", &AIShooting::shootAngle)
+        .Field("sightHeight", &AIShooting::sightHeight)
         .Field("angle", &AIShooting::angle)
         .Field("hasTarget", &AIShooting::hasTarget)
         .Field("enemyInSight", &AIShooting::enemyInSight)

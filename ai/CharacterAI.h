@@ -35,9 +35,9 @@ public:
     Handle<AIShooting> shooting;
     Handle<CharacterMotor> states;
     Handle<InputHandler> input;
-    float moveStayTime = 0.0f;  // seconds: dwell limit near corners, drawn at every plan
-    float stayTimer = 0.0f;     // seconds within a unit of the current corner since the plan
-    float moveTimer = 0.0f;     // seconds farther than that since the plan
+    float moveStayTime = 0.0f;   // seconds: dwell limit near corners, drawn at every plan
+    float stayTimer = 0.0f;      // seconds within a unit of the current corner since the plan
+    float moveTimer = 0.0f;      // seconds farther than that since the plan
     std::vector<Vector3> paths;  // the current path's corners
     NavMeshPath path;            // reused by every plan
     int curentPathIndex = 0;

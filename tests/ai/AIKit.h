@@ -38,7 +38,8 @@ struct AISpec
     bool brain = true;    // a CharacterAI
     float fireRate = 0.5f;
     bool selfTimed = false;
-    bool input = true;  // an InputHandler, which turns it towards its target  // an automatic rifle that runs its own fire timer
+    bool input =
+        true;  // an InputHandler, which turns it towards its target  // an automatic rifle that runs its own fire timer
 };
 
 class AITest : public testing::Test
