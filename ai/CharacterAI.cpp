@@ -2,6 +2,7 @@
 
 #include "ai/AIShooting.h"
 #include "characters/Actor.h"
+#include "characters/CharacterHealth.h"
 #include "characters/CharacterMotor.h"
 #include "characters/Hit.h"
 #include "characters/InputHandler.h"
@@ -16,6 +17,7 @@ void CharacterAI::OnFirstFrame()
     input = GetComponent<InputHandler>();
     states = GetComponent<CharacterMotor>();
     shooting = GetComponent<AIShooting>();
+    health = GetComponent<CharacterHealth>();
     path.ClearCorners();
     // Sized once for the longest path the mesh hands back, so plans reuse the buffers.
     path.corners.reserve(MAX_CORNERS);
@@ -32,7 +34,10 @@ void CharacterAI::Update(float dt)
     CharacterMotor* motor = states.Get();
     if (!motor)
         return;
-    if (!motor->targetActor.Get() || !motor->states.isActive) {
+    // The body stays in the scene after a knock-out until it is hidden; it must not go on
+    // walking and shooting meanwhile.
+    const CharacterHealth* own = health.Get();
+    if (!motor->targetActor.Get() || !motor->states.isActive || (own && own->IsDead())) {
         motor->inp.moveDirection = Vector3::Zero();
         return;
     }

@@ -13,6 +13,7 @@
 #include "engine/nav/NavMesh.h"
 
 class AIShooting;
+class CharacterHealth;
 class CharacterMotor;
 class Collider;
 class InputHandler;
@@ -59,5 +60,6 @@ private:
     void Plan();
     void Wake(GameObject& by);
 
+    Handle<CharacterHealth> health;  // a knocked-out character neither walks nor shoots
     bool started = false;
 };

@@ -201,6 +201,31 @@ TEST_F(CharacterAITest, AHuntingCharacterClosesInAndShoots)
     EXPECT_LT(target.GetComponent<CharacterHealth>()->CurrentHealth(), 10000.0f);
 }
 
+TEST_F(CharacterAITest, AKnockedOutHunterStopsWalkingAndShooting)
+{
+    Floor(120.0f);
+    Pool();
+    GameObject& target = Player({0, 0, 0});
+    target.GetComponent<CharacterHealth>()->startingHealth = 10000.0f;
+    CharacterAI& ai = Brain({0, 0, -20}, true);
+    Step();
+    ai.states->targetActor = &target;
+    Step(120);
+    ASSERT_TRUE(ai.shooting->hasTarget);
+    bool killed = false;
+    ai.GetComponent<CharacterHealth>()->TakeDamage(Hit({}, 0, 500.0f, 0, 0, Color::White), killed);
+    ASSERT_TRUE(killed);
+    ai.shooting->hasTarget = false;
+    Step(60);  // bullets already flying land within this second
+    const float afterFlight = target.GetComponent<CharacterHealth>()->CurrentHealth();
+    for (int f = 0; f < 180; ++f) {
+        Step();
+        ASSERT_TRUE(ai.states->inp.moveDirection == Vector3::Zero()) << "frame " << f;
+    }
+    EXPECT_FALSE(ai.shooting->hasTarget);  // never ticked again
+    EXPECT_FLOAT_EQ(target.GetComponent<CharacterHealth>()->CurrentHealth(), afterFlight);
+}
+
 TEST_F(CharacterAITest, KnockOutRaisesTheEventOnceForEveryTeamButThePlayers)
 {
     struct Case
