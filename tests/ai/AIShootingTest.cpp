@@ -3,6 +3,8 @@
 
 #include "AIKit.h"
 #include "ai/HeavyGangsterAutoRotate.h"
+#include "engine/anim/Animator.h"
+#include "engine/render/HumanoidFigure.h"
 #include "weapons/Projectile.h"
 
 namespace
@@ -165,6 +167,37 @@ TEST_F(AIShootingTest, AnEmptyPaletteShootsWhiteAndNoGunHoldsFire)
     EXPECT_TRUE(bare.hasTarget);
     EXPECT_TRUE(log.Mentions("AIShooting on 'Unarmed': no Weapon on it or below it"));
     EXPECT_EQ(log.Count("AIShooting on 'Unarmed': no Weapon; it holds its fire"), 1);
+}
+
+TEST_F(AIShootingTest, TheHeadTurnsToATargetOnlyWhileThereIsOne)
+{
+    // A dormant, unturned figure: only the look-at pass can point its head at the target.
+    AISpec spec;
+    spec.brain = false;
+    spec.input = false;
+    GameObject& o = MakeAI(spec);
+    o.SetActive(false);
+    o.AddComponent<HumanoidFigure>();
+    o.AddComponent<Animator>().controller = "Humanoid";
+    o.SetActive(true);
+    Animator* anim = o.GetComponent<Animator>();
+    GameObject& target = Body("Target", {6, 0, 6}, 1);
+    CharacterMotor* motor = o.GetComponent<CharacterMotor>();
+    motor->anim = anim;
+    Step(2);
+    GameObject* head = anim->GetBoneTransform(HumanBone::Head);
+    ASSERT_NE(head, nullptr);
+    const float restDot = Vector3::Dot(head->Forward(), Vector3::Forward());
+
+    motor->targetActor = &target;
+    Step(2);
+    const Vector3 wanted = (target.Position() + Vector3::Up() * AIShooting::LOOK_RAISE - head->Position()).Normalized();
+    const Vector3 ahead = head->Forward();
+    EXPECT_GT(Vector3::Dot(ahead, wanted), Vector3::Dot(Vector3::Forward(), wanted) + 0.1f) << "turned towards it";
+
+    motor->targetActor.Reset();
+    Step(2);
+    EXPECT_NEAR(Vector3::Dot(head->Forward(), Vector3::Forward()), restDot, 0.01f) << "back at rest";
 }
 
 TEST(HeavyGangsterAutoRotate, TurnsByTheRateTimesTheFirstFrameEachStep)
