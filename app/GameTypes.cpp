@@ -1,5 +1,6 @@
 #include "app/GameTypes.h"
 
+#include "ai/AITypes.h"
 #include "app/SampleTypes.h"
 #include "characters/CharacterTypes.h"
 #include "core/CoreTypes.h"
@@ -45,6 +46,7 @@ void RegisterGameTypes()
     RegisterCharacterTypes();
     RegisterInteractionTypes();
     RegisterWeaponTypes();
+    RegisterAITypes();
     RegisterMenuTypes();
     RegisterArenaTypes();
     RegisterSampleTypes();

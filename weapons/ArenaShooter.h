@@ -1,8 +1,8 @@
 #pragma once
-// The arena's stand-in for the enemies' shooting until they have a brain of their own:
-// every `interval` seconds a living gangster within `range` of its target, with a clear
-// line to it, turns to it and fires one pooled bullet of `color` at its chest, so the
-// player sees hits land and the HUD's damage arrow turn. Lives on one gangster of "Arena".
+// A stand-in gunner for checks of the arena's HUD: every `interval` seconds (or when told
+// to `Fire`) a living gangster within `range` of its target, with a clear line to it, turns
+// to it and fires one pooled bullet of `color` at its chest, so hits land on cue and the
+// HUD's damage arrow turns. The scene's gangsters shoot through their AIShooting instead.
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"

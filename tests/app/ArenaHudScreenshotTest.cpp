@@ -68,7 +68,13 @@ protected:
         ArenaScreen::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        shooter = world->FindObject("Gangster 1")->GetComponent<ArenaShooter>();
+        // A stand-in gunner on the sleeping gangster fires one shot when a test asks.
+        shooter = &world->FindObject("Gangster 1")->AddComponent<ArenaShooter>();
+        shooter->target = world->FindObject("Player")->GetComponent<Actor>();
+        shooter->interval = 1.8f;
+        shooter->range = 25.0f;
+        shooter->damage = 4.0f;
+        shooter->color = Color(0.61f, 0.3f, 1.0f, 1.0f);
         rig = world->FindObject("Player")->FindInChildren<ThirdPersonCameraRig>(true);
         ASSERT_TRUE(shooter && rig);
         // The gangster fires only when a test tells him to.

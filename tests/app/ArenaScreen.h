@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/CharacterAI.h"
 #include "app/GameTypes.h"
 #include "characters/CharacterHealth.h"
 #include "effects/EffectsManager.h"
@@ -66,6 +67,11 @@ protected:
         world = std::make_unique<World>();
         PrepareWorld(*world);
         ASSERT_TRUE(world->LoadScene("Arena").loaded);
+        // The pictures need the gangsters where the scene puts them: their brains sleep.
+        std::vector<CharacterAI*> brains;
+        world->FindAll(brains);
+        for (CharacterAI* brain : brains)
+            brain->SetEnabled(false);
         fire = world->FindObject("Player")->GetComponent<PlayerFire>();
         inventory = world->FindObject("Player")->GetComponent<WeaponHandler>();
         ASSERT_TRUE(fire && inventory);

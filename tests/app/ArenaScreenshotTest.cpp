@@ -97,6 +97,8 @@ TEST_F(ArenaScreen, KillShowsEnemyDown)
     CharacterHealth* enemy = world->FindObject("Gangster 2")->GetComponent<CharacterHealth>();
     ASSERT_NE(enemy, nullptr);
     Step(2);
+    // A round for every tap: how many find him hangs on the spread's random draws.
+    inventory->currentWeapon.Get()->bulletsLeft = 60;
     Capture();
     // The top centre, where the main notifications open.
     const int x0 = w / 2 - 280, x1 = w / 2 + 280, y0 = h - 120 - 48, y1 = h - 120 + 48;

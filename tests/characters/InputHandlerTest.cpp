@@ -3,19 +3,24 @@
 
 #include "CharacterFixture.h"
 
+#include "ai/CharacterAI.h"
 #include "core/DataHandler.h"
 
 namespace
 {
 using InputBridge = CharacterTest;
 
-// Stands in for the AI brain: the bridge knows it only by its registered type name.
-class StandInBrain : public Component
-{};
+// Stands in for the AI brain, a kind of it that steers nothing, so the direction written
+// here stays: the bridge knows the brain only by its registered type name.
+class StandInBrain : public CharacterAI
+{
+protected:
+    void Update(float) override {}
+};
 
 void RegisterStandInBrain()
 {
-    RegisterComponent<StandInBrain>(InputHandler::AI_TYPE_NAME);
+    RegisterComponent<StandInBrain>("StandInBrain").Base<CharacterAI>();
 }
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/CharacterAI.h"
 #include "app/GameTypes.h"
 #include "characters/Actor.h"
 #include "characters/CharacterHealth.h"
@@ -22,7 +23,6 @@
 #include "hud/PlayerCanvas.h"
 #include "interaction/InstructionObject.h"
 #include "support/TempDir.h"
-#include "weapons/ArenaShooter.h"
 #include "weapons/PlayerFire.h"
 #include "weapons/Weapon.h"
 #include "weapons/WeaponHandler.h"
@@ -46,9 +46,11 @@ protected:
         handler = player->GetComponent<WeaponHandler>();
         fire = player->GetComponent<PlayerFire>();
         ASSERT_TRUE(handler && fire);
-        // The gangster that shoots back would shake the player's aim.
-        if (ArenaShooter* gunner = world.FindObject("Gangster 1")->GetComponent<ArenaShooter>())
-            gunner->active = false;
+        // Gangsters that hunt and shoot back would shake the player's aim: their brains sleep.
+        std::vector<CharacterAI*> brains;
+        world.FindAll(brains);
+        for (CharacterAI* brain : brains)
+            brain->SetEnabled(false);
         Step(2);
     }
     void TearDown() override
