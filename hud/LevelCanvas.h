@@ -49,7 +49,7 @@ private:
     void FindClockImage();
     void FindTimerTween();
 
-    Handle<UiTween> timerTween;  // on the countdown text or below it
+    Handle<UiTween> timerTween;     // on the countdown text or below it
     long shownSeconds = -1;         // what the countdown text shows now, in whole seconds
     const Text* shownOn = nullptr;  // the text it was written on; compared, never read
 };
