@@ -11,6 +11,7 @@
 #include "core/GameManager.h"
 #include "core/SoundManager.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/HeadlessWorld.h"
@@ -138,6 +139,10 @@ TEST(LevelCanvas, ShippedTemplateRunsTheMissionDemo)
     ASSERT_NE(jingle, nullptr);
     ASSERT_NE(jingle->clip, nullptr);
     EXPECT_EQ(jingle->clip->name, "win_jingle");
+    world.Step(60);  // the end-of-mission blend, no longer overridden by the countdown's
+    AudioMixer* mixer = AudioMixer::Load("GameMixer");
+    ASSERT_NE(mixer, nullptr);
+    EXPECT_FLOAT_EQ(mixer->SnapshotWeight(*mixer->FindSnapshot("EndGame")), 1.0f);
 
     // Main menu, and from its stand-in back to the level left.
     complete->FindChild("Main Menu")->GetComponent<Button>()->Press();
