@@ -4,8 +4,14 @@
 #include "core/DataHandler.h"
 #include "core/EconomyData.h"
 #include "core/GameManager.h"
+#include "core/MenuPlaceholder.h"
 #include "core/RuntimeResources.h"
+#include "core/SoundManager.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioMixer.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/tween/CutScene.h"
 #include "engine/ui/Text.h"
 
 void RegisterCoreTypes()
@@ -29,9 +35,48 @@ void RegisterCoreTypes()
         .Field("brickText", &EconomyData::brickText)
         .Field("scrapMetal", &EconomyData::scrapMetal);
     RegisterComponent<GameManager>("GameManager")
+        .Field("timeLine", &GameManager::timeLine)
+        .Field("mainMenuScenName", &GameManager::mainMenuScenName)
+        .Field("OnLevelStart", &GameManager::OnLevelStart)
+        .Field("OnLevelComplete", &GameManager::OnLevelComplete)
+        .Field("OnLevelFailed", &GameManager::OnLevelFailed)
+        .Field("mainPlayer", &GameManager::mainPlayer)
+        .Field("gameover", &GameManager::gameover)
+        .Field("onTimer", &GameManager::onTimer)
+        .Field("levelTime", &GameManager::levelTime)
         .Field("pause", &GameManager::pause)
         .Field("AICharacters", &GameManager::AICharacters)
         .Field("enemyCharacters", &GameManager::enemyCharacters)
+        .Field("timer", &GameManager::timer)
+        .Field("criticalTime", &GameManager::criticalTime)
+        .Method("StartMatch", &GameManager::StartMatch)
         .Method("GetAllCharacters", &GameManager::GetAllCharacters)
-        .Method("CharacterActive", &GameManager::CharacterActive);
+        .Method("CharacterActive", &GameManager::CharacterActive)
+        .Method("HandleTime", &GameManager::HandleTime)
+        .Method("StartTimer", &GameManager::StartTimer)
+        .Method("StopTimer", &GameManager::StopTimer)
+        .Method("MissionComplete", &GameManager::MissionComplete)
+        .Method("MissionFailed", &GameManager::MissionFailed)
+        .Method("UpdateLevel", &GameManager::UpdateLevel)
+        .Method("CalculateReward", &GameManager::CalculateReward)
+        .Method("Pause", &GameManager::Pause)
+        .Method("RestartLevel", &GameManager::RestartLevel)
+        .Method("NextLevel", &GameManager::NextLevel)
+        .Method("MainMenu", &GameManager::MainMenu);
+    RegisterComponent<MenuPlaceholder>("MenuPlaceholder")
+        .Field("fallbackScene", &MenuPlaceholder::fallbackScene)
+        .Method("BackToLevel", &MenuPlaceholder::BackToLevel);
+    RegisterComponent<SoundManager>("SoundManager")
+        .Field("transitionSpeed", &SoundManager::transitionSpeed)
+        .Field("filterMixer", &SoundManager::filterMixer)
+        .Field("normalSnapShot", &SoundManager::normalSnapShot)
+        .Field("lowTimeSnapShot", &SoundManager::lowTimeSnapShot)
+        .Field("endGameSnapShot", &SoundManager::endGameSnapShot)
+        .Field("weights", &SoundManager::weights)
+        .Field("gameOverAudio", &SoundManager::gameOverAudio)
+        .Field("winSounds", &SoundManager::winSounds)
+        .Field("failedSounds", &SoundManager::failedSounds)
+        .Method("PlayWinSounds", &SoundManager::PlayWinSounds)
+        .Method("PlayFailedSounds", &SoundManager::PlayFailedSounds)
+        .Method("TransitionSnapShot", &SoundManager::TransitionSnapShot);
 }

@@ -12,11 +12,23 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "hud/LevelCanvas.h"
 #include "hud/PlayerCanvas.h"
 #include "weapons/WeaponHandler.h"
 
 void RegisterHudTypes()
 {
+    GameManager::levelHudLookup = []() -> MissionHud* { return LevelCanvas::Canvas(); };
+    RegisterComponent<LevelCanvas>("LevelCanvas")
+        .Field("timerText", &LevelCanvas::timerText)
+        .Field("failedText", &LevelCanvas::failedText)
+        .Field("challengeReward", &LevelCanvas::challengeReward)
+        .Field("healthRewardTxt", &LevelCanvas::healthRewardTxt)
+        .Field("timeRewardTxt", &LevelCanvas::timeRewardTxt)
+        .Field("clockImage", &LevelCanvas::clockImage)
+        .Field("hud", &LevelCanvas::hud)
+        .Method("EnableHud", &LevelCanvas::EnableHud)
+        .Method<std::string_view>("SetFailedText", &LevelCanvas::SetFailedText);
     RegisterComponent<PlayerCanvas>("PlayerCanvas")
         .Field("playerHealthslider", &PlayerCanvas::playerHealthslider)
         .Field("enemyHealthslider", &PlayerCanvas::enemyHealthslider)
