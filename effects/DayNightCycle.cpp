@@ -1,6 +1,7 @@
 #include "effects/DayNightCycle.h"
 
 #include <cmath>
+#include <limits>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -70,7 +71,8 @@ void DayNightCycle::Advance(float delta)
     time += delta;
     if (time > DAY_LENGTH) {
         time = 0.0f;
-        ++days;
+        if (days < std::numeric_limits<int>::max())
+            ++days;
     }
     updateTimer += delta;
     if (updateTimer > PROBE_INTERVAL) {

@@ -20,6 +20,11 @@ struct NestingScope
 };
 }  // namespace
 
+bool EventList::Invoking()
+{
+    return nesting > 0;
+}
+
 void EventList::Invoke(const MessageArg& arg) const
 {
     if (nesting >= MAX_NESTING) {

@@ -36,6 +36,10 @@ public:
     // `arg` goes to bound operations that take a parameter and have no constant.
     void Invoke(const MessageArg& arg) const;
 
+    // True while some event list's calls are running: a call may destroy
+    // the very object whose list is running.
+    static bool Invoking();
+
     Token AddListener(std::function<void()> fn);
     void RemoveListener(Token token);
     // Removes the listeners added by code; the calls bound in data stay.

@@ -1,6 +1,7 @@
 #include "engine/core/SceneLoader.h"
 
 #include "engine/core/Assets.h"
+#include "engine/core/EventList.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 
@@ -52,7 +53,9 @@ SceneLoadReport World::LoadSceneFromText(std::string_view name, std::string_view
         return report;
     }
     report.loaded = true;
-    if (inFrame) {
+    // Inside a frame, or from a call of an event list (a button's click: the button is part
+    // of the scene being replaced), the load waits for the end of the frame.
+    if (inFrame || EventList::Invoking()) {
         pendingLoads.push_back(std::move(load));
         return report;
     }

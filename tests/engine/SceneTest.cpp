@@ -321,6 +321,23 @@ TEST(SceneData, BackgroundLoadReportsDone)
     Assets::SetRoot(STREETPAINT_TEST_ASSETS);
 }
 
+TEST(SceneData, ALoadAskedFromAnEventListWaitsForTheEndOfTheFrame)
+{
+    // A button's click that leaves for another scene must not free the button while its
+    // calls still run, inside a frame or outside one.
+    RegisterTypes();
+    HeadlessWorld world;
+    world.LoadSceneFromText("Here", R"({"objects": [{"name": "Button Holder"}]})");
+    EventList click;
+    click.AddListener([&] { world.LoadSceneFromText("There", R"({"objects": [{"name": "Arrived"}]})"); });
+    click.Invoke();
+    EXPECT_NE(world.FindObject("Button Holder"), nullptr) << "still here while the click runs";
+    EXPECT_EQ(world.FindObject("Arrived"), nullptr);
+    world.Step(1);
+    EXPECT_EQ(world.FindObject("Button Holder"), nullptr);
+    EXPECT_NE(world.FindObject("Arrived"), nullptr);
+}
+
 TEST(SceneData, DumpShowsObjectsComponentsAndFields)
 {
     RegisterTypes();
