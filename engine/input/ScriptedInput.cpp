@@ -232,7 +232,7 @@ bool ScriptedInput::Parse(const void* json, const std::string& label, std::vecto
         }
         if (allowValue) {
             if (!node.contains("value") || !node["value"].is_number() || !std::isfinite(node["value"].get<double>()))
-                return fail("an " + act + " event needs a numeric \"value\"");
+                return fail(std::string(act == "axis" ? "an " : "a ") + act + " event needs a numeric \"value\"");
             e.value = node["value"].get<float>();
         }
         if (allowLength) {
