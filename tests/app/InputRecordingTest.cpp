@@ -55,16 +55,15 @@ TEST_F(InputRecording, ReplayOfAHeadlessRunDumpsTheSameBytes)
     const std::string played = ReadFile(File("played.jsonl")), replayed = ReadFile(File("replayed.jsonl"));
     ASSERT_EQ(std::count(played.begin(), played.end(), '\n'), 7);
     EXPECT_NE(played.find("\"kills\":1"), std::string::npos) << "the run shoots the gangster down";
-    EXPECT_TRUE(played == replayed) << "the dumps part at byte "
-                                    << std::mismatch(played.begin(), played.end(), replayed.begin(), replayed.end())
-                                               .first -
-                                           played.begin();
+    EXPECT_TRUE(played == replayed)
+        << "the dumps part at byte "
+        << std::mismatch(played.begin(), played.end(), replayed.begin(), replayed.end()).first - played.begin();
     EXPECT_EQ(ReadFile(File("rec.json")), ReadFile(File("again.json"))) << "a replay records itself unchanged";
 
     // The recording carries its frame time: another --dt does not change the replay.
-    ASSERT_EQ(Play("other-dt", "--headless --dt 0.05 --input-script " + File("rec.json") + dumpAt +
-                                   File("other-dt.jsonl")),
-              0);
+    ASSERT_EQ(
+        Play("other-dt", "--headless --dt 0.05 --input-script " + File("rec.json") + dumpAt + File("other-dt.jsonl")),
+        0);
     EXPECT_TRUE(ReadFile(File("other-dt.jsonl")) == played);
 }
 
