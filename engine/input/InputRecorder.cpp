@@ -32,6 +32,7 @@ bool InputRecorder::Open(const std::string& to)
     controllerButtons = {};
     fingers = {};
     failed = std::fputs("{\"events\": [", file) < 0;
+    Seal();
     return true;
 }
 
@@ -39,12 +40,23 @@ bool InputRecorder::Close()
 {
     if (!file)
         return !failed;
-    failed |= std::fputs(written ? "\n]}\n" : "]}\n", file) < 0;
+    failed |= std::fseek(file, 0, SEEK_END) != 0;
     failed |= std::fclose(file) != 0;
     file = nullptr;
     if (failed)
         Log::Error("input recording: writing '%s' failed; the recording is incomplete", path.c_str());
     return !failed;
+}
+
+// The end of the document goes out after each frame that wrote something, and the next
+// frame writes over it: a run that is killed still leaves a script that replays.
+void InputRecorder::Seal()
+{
+    const char* tail = written ? "\n]}\n" : "]}\n";
+    const long length = long(std::strlen(tail));
+    failed |= std::fputs(tail, file) < 0;
+    failed |= std::fflush(file) != 0;
+    failed |= std::fseek(file, -length, SEEK_CUR) != 0;
 }
 
 void InputRecorder::Begin(uint64_t frame)
@@ -146,6 +158,7 @@ void InputRecorder::Capture(uint64_t frame, float dt)
 {
     if (!file)
         return;
+    const size_t before = written;
     using namespace Input::Sources;
     if (dt != frameTime || written == 0) {
         frameTime = dt;
@@ -257,6 +270,6 @@ void InputRecorder::Capture(uint64_t frame, float dt)
         Raw(now.held ? ", \"down\": true" : ", \"down\": false");
         End();
     }
-    if (file)
-        std::fflush(file);
+    if (written != before)
+        Seal();
 }

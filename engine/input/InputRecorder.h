@@ -6,7 +6,8 @@
 //
 // Capture runs once per frame after every source has fed and before the frame's updates;
 // the replay feeds the same calls at the same point, so the frame reads the same input.
-// Lines go out as they are written; Close ends the document.
+// Each frame's lines go out at its end, with the end of the document after them, so that
+// the file replays even when the run is killed.
 
 #include <array>
 #include <cstdint>
@@ -29,7 +30,7 @@ public:
     bool Open(const std::string& path);
     bool IsOpen() const { return file != nullptr; }
     void Capture(uint64_t frame, float frameTime);
-    // Ends the document; false when a write failed on the way.
+    // Closes the file; false when a write failed on the way.
     bool Close();
 
 private:
@@ -44,6 +45,7 @@ private:
         bool held = false;
     };
 
+    void Seal();
     void Begin(uint64_t frame);
     void Raw(const char* text);
     void Number(double value);

@@ -226,6 +226,32 @@ TEST(InputRecorder, WritesAnEmptyRunAsAScriptWithItsFrameTime)
     ResetAll();
 }
 
+// A run killed before it closes its recording (a window shut with Ctrl-C) still leaves a
+// whole script, up to the last frame that fed something.
+TEST(InputRecorder, AFileNeverClosedStillReplays)
+{
+    TempDir dir;
+    const std::string path = dir.path + "/killed.json";
+    ResetAll();
+    InputRecorder recorder;
+    ASSERT_TRUE(recorder.Open(path));
+    ScriptedInput loaded;
+    EXPECT_TRUE(loaded.Load(path)) << ReadFile(path);
+    EXPECT_EQ(loaded.EventCount(), 0u);
+    for (uint64_t frame = 1; frame <= 3; ++frame) {
+        if (frame == 2)
+            Input::Feed::SetKey(KeyCode::R, true);
+        recorder.Capture(frame, DT);
+        Input::Feed::EndFrame(DT);
+        ASSERT_TRUE(loaded.Load(path)) << ReadFile(path);
+        EXPECT_EQ(loaded.EventCount(), frame == 1 ? 2u : 3u) << ReadFile(path);  // frame time, network, then R
+    }
+    EXPECT_TRUE(recorder.Close());
+    EXPECT_TRUE(loaded.Load(path));
+    EXPECT_EQ(loaded.EventCount(), 3u);
+    ResetAll();
+}
+
 TEST(InputRecorder, NewEventKindsRefuseBadValues)
 {
     struct Bad
