@@ -19,6 +19,7 @@
 #include "engine/core/HeadlessWorld.h"
 #include "engine/core/Settings.h"
 #include "engine/input/Input.h"
+#include "engine/input/InputRecorder.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/render/RenderScale.h"
 #include "engine/render/RenderSystem.h"
@@ -50,6 +51,7 @@ struct Options
     std::string screenshotFile;
     std::string renderScale;  // empty: the stored setting "renderScale" (full size when none)
     std::string inputScript;
+    std::string recordInput;
     bool logStamps = false;
     LogLevel logLevel = LogLevel::Debug;
     std::string reachability;  // "online" / "offline": forced; empty: the stored setting, else the device
@@ -60,8 +62,8 @@ void Usage(FILE* to)
     std::fprintf(to, "usage: streetpaint [--headless] [--scene NAME] [--frames N] [--dt SECONDS] [--seed S]\n"
                      "                   [--data-dir DIR] [--assets DIR] [--dump FILE --dump-frames 10,120,600]\n"
                      "                   [--width W] [--height H] [--fullscreen] [--screenshot FILE.png --frames N]\n"
-                     "                   [--render-scale 0.5..1|auto] [--input-script FILE] [--log-stamps]\n"
-                     "                   [--log-level debug|warning|error] [--online | --offline]\n");
+                     "                   [--render-scale 0.5..1|auto] [--input-script FILE] [--record-input FILE]\n"
+                     "                   [--log-stamps] [--log-level debug|warning|error] [--online | --offline]\n");
 }
 
 template <class T>
@@ -155,6 +157,10 @@ int ParseOptions(int argc, char** argv, Options& o)
             if (!value(v))
                 return EXIT_USAGE;
             o.inputScript = v;
+        } else if (arg == "--record-input") {
+            if (!value(v))
+                return EXIT_USAGE;
+            o.recordInput = v;
         } else if (arg == "--online" || arg == "--offline") {
             o.reachability = arg.substr(2);
         } else if (arg == "--log-stamps") {
@@ -187,6 +193,12 @@ int ParseOptions(int argc, char** argv, Options& o)
             return EXIT_USAGE;
         }
     }
+    std::error_code same;
+    if (!o.recordInput.empty() && !o.inputScript.empty() &&
+        (o.recordInput == o.inputScript || std::filesystem::equivalent(o.recordInput, o.inputScript, same))) {
+        std::fprintf(stderr, "streetpaint: --record-input would write over the --input-script it replays\n");
+        return EXIT_USAGE;
+    }
     if (!o.dumpFile.empty() && o.dumpFrames.empty())
         o.dumpFrames.insert(static_cast<uint64_t>(o.frames));
     return -1;
@@ -201,6 +213,23 @@ bool LoadInputScript(const Options& o, ScriptedInput& script)
         return true;
     std::fprintf(stderr, "streetpaint: the input script '%s' could not be used; see the log above\n",
                  o.inputScript.c_str());
+    return false;
+}
+
+// --record-input: the recorder is open, or none was asked for; false when the file cannot be written.
+bool OpenRecording(const Options& o, InputRecorder& recorder)
+{
+    if (o.recordInput.empty() || recorder.Open(o.recordInput))
+        return true;
+    std::fprintf(stderr, "streetpaint: cannot write the input recording to '%s'\n", o.recordInput.c_str());
+    return false;
+}
+
+bool CloseRecording(const Options& o, InputRecorder& recorder)
+{
+    if (recorder.Close())
+        return true;
+    std::fprintf(stderr, "streetpaint: the input recording '%s' is incomplete\n", o.recordInput.c_str());
     return false;
 }
 
@@ -237,13 +266,21 @@ int RunHeadless(const Options& o)
     }
     if (!dumpDue(0))
         return EXIT_USAGE;
+    InputRecorder recorder;
+    if (!OpenRecording(o, recorder))
+        return EXIT_USAGE;
     for (int frame = 1; frame <= o.frames && !Application::QuitRequested(); ++frame) {
         script.Apply(static_cast<uint64_t>(frame), world.Time().time);
-        world.Step(1);
-        Input::Feed::EndFrame(o.dt);
+        // A recording carries its frame times (a windowed run's vary); they win over --dt.
+        const float dt = script.HasFrameTime() ? script.FrameTime() : o.dt;
+        recorder.Capture(static_cast<uint64_t>(frame), dt);
+        world.Frame(dt);
+        Input::Feed::EndFrame(dt);
         if (!dumpDue(frame))
             return EXIT_USAGE;
     }
+    if (!CloseRecording(o, recorder))
+        return EXIT_USAGE;
     std::printf("streetpaint: ran scene '%s' headless for %d frames (%.2f game seconds), %d objects\n", o.scene.c_str(),
                 int(world.Time().frameCount), world.Time().time, world.ObjectCount());
     if (report.problems > 0) {
@@ -298,6 +335,9 @@ int RunWindowed(const Options& o)
     int lastFrame = o.framesGiven || fixedStep ? o.frames : -1;
     if (fixedStep && lastFrame < 1)
         lastFrame = 1;
+    InputRecorder recorder;
+    if (!OpenRecording(o, recorder))
+        return EXIT_USAGE;
     auto last = std::chrono::steady_clock::now();
     for (int frame = 1; lastFrame < 0 || frame <= lastFrame; ++frame) {
         if (!window->PumpEvents() || Application::QuitRequested())
@@ -305,9 +345,18 @@ int RunWindowed(const Options& o)
         const auto now = std::chrono::steady_clock::now();
         const float real = std::chrono::duration<float>(now - last).count();
         last = now;
-        const float dt = fixedStep ? o.dt : real;
         script.Apply(static_cast<uint64_t>(frame), world.Time().time);
+        // A recording's frame times come first, so that its replay in a window steps as it was played.
+        const float dt = script.HasFrameTime() ? script.FrameTime() : fixedStep ? o.dt : real;
+        // The device's network is read on the wall clock; while recording it holds for the
+        // frame at the value the recording has, so that the replay sees what this frame saw.
+        const bool pinNetwork = recorder.IsOpen() && !Application::ReachabilityForced();
+        if (pinNetwork)
+            Application::ForceReachability(Application::Reachability());
+        recorder.Capture(static_cast<uint64_t>(frame), dt);
         world.Frame(dt);
+        if (pinNetwork)
+            Application::ClearForcedReachability();
         if (fixedStep && frame == lastFrame) {
             if (!window->SaveScreenshot(o.screenshotFile)) {
                 std::fprintf(stderr, "streetpaint: cannot write the screenshot '%s'\n", o.screenshotFile.c_str());
@@ -318,6 +367,8 @@ int RunWindowed(const Options& o)
         window->Present();
         Input::Feed::EndFrame(dt);
     }
+    if (!CloseRecording(o, recorder))
+        return EXIT_USAGE;
     if (report.problems > 0) {
         std::fprintf(stderr, "streetpaint: scene '%s' loaded with %d problem(s); see the log above\n", o.scene.c_str(),
                      report.problems);

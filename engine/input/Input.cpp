@@ -20,6 +20,7 @@ constexpr int CONTROLLER_BUTTONS = 24;
 struct Edge
 {
     bool held = false, down = false, up = false;
+    bool start = false;  // held when the input frame began
     void Set(bool value)
     {
         if (value && !held)
@@ -28,7 +29,11 @@ struct Edge
             up = true;
         held = value;
     }
-    void EndFrame() { down = up = false; }
+    void EndFrame()
+    {
+        down = up = false;
+        start = held;
+    }
 };
 
 // Named entries live in fixed slots; names are compared as text, no allocation per query.
@@ -65,6 +70,9 @@ bool dirty = true;  // a device or source changed since the named values were wo
 Input::PointerCaptureQuery captureQuery = nullptr;
 void* captureContext = nullptr;
 std::array<bool, 3> mouseCaptured{};  // pressed over an on-screen control
+std::array<Vector2, 3> mousePressAt{};
+static_assert(Input::Sources::MAX_NAMES == MAX_NAMES && Input::Sources::CONTROLLER_AXES == CONTROLLER_AXES &&
+              Input::Sources::CONTROLLER_BUTTONS == CONTROLLER_BUTTONS);
 
 template <class T>
 T* FindNamed(std::array<T, MAX_NAMES>& list, std::string_view name, bool create)
@@ -280,8 +288,10 @@ void SetMouseButton(int button, bool down)
     dirty = true;
     if (button < 0 || button >= 3)
         return;
-    if (down && !mouse[button].held)
+    if (down && !mouse[button].held) {
         mouseCaptured[button] = captureQuery && captureQuery(captureContext, mousePosition);
+        mousePressAt[button] = mousePosition;
+    }
     mouse[button].Set(down);
     if (!down)
         mouseCaptured[button] = false;
@@ -336,8 +346,68 @@ void Reset()
     wheel = wheelThisFrame = 0.0f;
     defaultsLoaded = false;
     mouseCaptured = {};
+    mousePressAt = {};
 }
 }  // namespace Feed
+
+namespace Sources
+{
+namespace
+{
+EdgeState Read(const Edge& e)
+{
+    return {e.start, e.held, e.down, e.up};
+}
+}  // namespace
+
+EdgeState Key(KeyCode key)
+{
+    return key > KeyCode::None && key < KeyCode::Count ? Read(keys[int(key)]) : EdgeState{};
+}
+EdgeState MouseButton(int button)
+{
+    return button >= 0 && button < 3 ? Read(mouse[button]) : EdgeState{};
+}
+Vector2 MousePressPosition(int button)
+{
+    return button >= 0 && button < 3 ? mousePressAt[button] : Vector2{};
+}
+Vector2 MouseDelta()
+{
+    return mouseDelta;
+}
+float Wheel()
+{
+    return wheel;
+}
+const char* AxisName(int slot)
+{
+    return slot >= 0 && slot < MAX_NAMES ? axes[slot].name : "";
+}
+bool AxisFed(int slot, float& value)
+{
+    if (slot < 0 || slot >= MAX_NAMES || !axes[slot].name[0] || !axes[slot].fedThisFrame)
+        return false;
+    value = axes[slot].fed;
+    return true;
+}
+const char* ButtonName(int slot)
+{
+    return slot >= 0 && slot < MAX_NAMES ? buttons[slot].name : "";
+}
+bool ButtonFed(int slot)
+{
+    return slot >= 0 && slot < MAX_NAMES && buttons[slot].name[0] && buttons[slot].fed;
+}
+float ControllerAxis(int axis)
+{
+    return axis >= 0 && axis < CONTROLLER_AXES ? controllerAxes[axis] : 0.0f;
+}
+bool ControllerButton(int button)
+{
+    return button >= 0 && button < CONTROLLER_BUTTONS && controllerButtons[button];
+}
+}  // namespace Sources
 }  // namespace Input
 
 namespace InputBindings
@@ -406,6 +476,11 @@ void LoadDefaults()
     jump.keys[0] = KeyCode::Space;
     jump.controllerButton = 0;  // A
     SetButton("Jump", jump);
+}
+
+const char* KeyName(KeyCode key)
+{
+    return key > KeyCode::None && key < KeyCode::Count ? KEY_NAMES[int(key)] : "None";
 }
 
 KeyCode KeyFromName(std::string_view name)

@@ -66,6 +66,33 @@ void AddMouseDelta(Vector2 pixels);
 void EndFrame(float dt);
 void Reset();
 }  // namespace Feed
+
+// What the sources fed in this input frame, read back by the input recorder: levels, the
+// edges since the last EndFrame and what each held at its start.
+namespace Sources
+{
+constexpr int MAX_NAMES = 32;
+constexpr int CONTROLLER_AXES = 8;
+constexpr int CONTROLLER_BUTTONS = 24;
+struct EdgeState
+{
+    bool start = false;  // held when the input frame began
+    bool held = false;
+    bool down = false, up = false;
+};
+EdgeState Key(KeyCode key);
+EdgeState MouseButton(int button);
+Vector2 MousePressPosition(int button);  // where the pointer was when the button last went down
+Vector2 MouseDelta();
+float Wheel();  // added this frame; MouseWheel() reports it on the next
+// Named slots: "" for a free one. An axis tells its value when a source fed it this frame.
+const char* AxisName(int slot);
+bool AxisFed(int slot, float& value);
+const char* ButtonName(int slot);
+bool ButtonFed(int slot);
+float ControllerAxis(int axis);
+bool ControllerButton(int button);
+}  // namespace Sources
 }  // namespace Input
 
 // Which keys, pointer buttons and controller inputs make each named axis and button;
@@ -94,6 +121,8 @@ void LoadDefaults();
 // Reads the data file; unknown names or bad entries are logged and skipped.
 bool LoadFile(const std::string& path);
 KeyCode KeyFromName(std::string_view name);
+// The name KeyFromName takes ("R", "Escape", "Up"); "None" for none or out of range.
+const char* KeyName(KeyCode key);
 // For device backends: controller state goes in through these.
 void SetControllerAxis(int axis, float value);
 void SetControllerButton(int button, bool down);

@@ -5,16 +5,33 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Application.h"
 #include "engine/core/Assets.h"
 #include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
+#include "engine/input/TouchControls.h"
 
 using Json = nlohmann::json;
 
 namespace
 {
 constexpr size_t MAX_NAME = 23;  // Input keeps names of up to 23 characters
-constexpr const char* ACTIONS[] = {"press", "release", "tap", "hold", "axis", "key", "pointer", "click"};
+constexpr const char* ACTIONS[] = {"press",
+                                   "release",
+                                   "tap",
+                                   "hold",
+                                   "axis",
+                                   "key",
+                                   "pointer",
+                                   "click",
+                                   "mouse",
+                                   "mouseMove",
+                                   "wheel",
+                                   "controllerAxis",
+                                   "controllerButton",
+                                   "touch",
+                                   "frameTime",
+                                   "reachability"};
 
 bool ReadPoint(const Json& v, Vector2& out)
 {
@@ -41,6 +58,8 @@ void ScriptedInput::Clear()
     due.clear();
     pending.clear();
     axes.clear();
+    frameTime = 0.0f;
+    hasFrameTime = false;
 }
 
 bool ScriptedInput::Load(const std::string& path)
@@ -111,11 +130,76 @@ bool ScriptedInput::Parse(const void* json, const std::string& label, std::vecto
                 action = a;
             }
         if (!action)
-            return fail("needs an action: press, release, tap, hold, axis, key, pointer or click");
+            return fail("needs an action: press, release, tap, hold, axis, key, pointer, click, mouse, mouseMove, "
+                        "wheel, controllerAxis, controllerButton, touch, frameTime or reachability");
         const std::string act = action;
         const Json& arg = node[act];
-        bool allowLength = false, allowValue = false, allowDown = false;
-        if (act == "pointer" || act == "click") {
+        bool allowLength = false, allowValue = false, allowDown = false, allowAt = false;
+        // A whole number in [0, count) naming a pointer button, controller input or finger.
+        auto readSlot = [&](int count, const char* what) {
+            if (!arg.is_number_integer() || arg.get<int64_t>() < 0 || arg.get<int64_t>() >= count)
+                return fail("\"" + act + "\" takes a " + what + " from 0 to " + std::to_string(count - 1) + ", got " +
+                            JsonFile::Preview(arg));
+            e.slot = int(arg.get<int64_t>());
+            return true;
+        };
+        auto readDown = [&](bool required) {
+            if (!node.contains("down")) {
+                if (required)
+                    return fail("a " + act + " event needs \"down\": true or false");
+                return true;
+            }
+            if (!node["down"].is_boolean())
+                return fail("\"down\" must be true or false");
+            e.down = node["down"].get<bool>();
+            return true;
+        };
+        if (act == "reachability") {
+            const std::string text = arg.is_string() ? arg.get<std::string>() : std::string();
+            if (text == "online")
+                e.slot = int(NetworkReachability::ViaLocalArea);
+            else if (text == "carrier")
+                e.slot = int(NetworkReachability::ViaCarrier);
+            else if (text == "offline")
+                e.slot = int(NetworkReachability::NotReachable);
+            else
+                return fail("\"reachability\" takes \"online\", \"carrier\" or \"offline\", got " +
+                            JsonFile::Preview(arg));
+            e.action = Action::Reachability;
+        } else if (act == "mouse") {
+            if (!readSlot(3, "pointer button") || !readDown(false))
+                return false;
+            allowDown = true;
+            e.action = node.contains("down") ? Action::Mouse : Action::MouseTap;
+        } else if (act == "mouseMove") {
+            if (!ReadPoint(arg, e.point))
+                return fail("\"mouseMove\" takes [dx, dy] in pixels, got " + JsonFile::Preview(arg));
+            e.action = Action::MouseMove;
+        } else if (act == "wheel" || act == "frameTime") {
+            if (!arg.is_number() || !std::isfinite(arg.get<double>()))
+                return fail("\"" + act + "\" takes a number, got " + JsonFile::Preview(arg));
+            e.value = arg.get<float>();
+            e.action = act == "wheel" ? Action::Wheel : Action::FrameTime;
+            if (e.action == Action::FrameTime && !(e.value >= 0.0f && std::isfinite(e.value)))
+                return fail("\"frameTime\" takes seconds of 0 or more, got " + JsonFile::Preview(arg));
+        } else if (act == "controllerAxis") {
+            if (!readSlot(Input::Sources::CONTROLLER_AXES, "controller axis"))
+                return false;
+            allowValue = true;
+            e.action = Action::ControllerAxis;
+        } else if (act == "controllerButton") {
+            if (!readSlot(Input::Sources::CONTROLLER_BUTTONS, "controller button") || !readDown(true))
+                return false;
+            allowDown = true;
+            e.action = Action::ControllerButton;
+        } else if (act == "touch") {
+            if (!readSlot(Touches::MAX_FINGERS, "finger") || !readDown(true))
+                return false;
+            if (!node.contains("at") || !ReadPoint(node["at"], e.point))
+                return fail("a touch event needs \"at\": [x, y] in pixels");
+            allowDown = allowAt = true;
+            e.action = Action::Touch;
+        } else if (act == "pointer" || act == "click") {
             if (!ReadPoint(arg, e.point))
                 return fail("\"" + act + "\" takes [x, y] in pixels, got " + JsonFile::Preview(arg));
             e.action = act == "pointer" ? Action::Pointer : Action::Click;
@@ -148,7 +232,7 @@ bool ScriptedInput::Parse(const void* json, const std::string& label, std::vecto
         }
         if (allowValue) {
             if (!node.contains("value") || !node["value"].is_number() || !std::isfinite(node["value"].get<double>()))
-                return fail("an axis event needs a numeric \"value\"");
+                return fail(std::string(act == "axis" ? "an " : "a ") + act + " event needs a numeric \"value\"");
             e.value = node["value"].get<float>();
         }
         if (allowLength) {
@@ -175,7 +259,8 @@ bool ScriptedInput::Parse(const void* json, const std::string& label, std::vecto
         for (auto it = node.begin(); it != node.end(); ++it) {
             const std::string& k = it.key();
             const bool known = k == "frame" || k == "time" || k == act || (allowValue && k == "value") ||
-                               (allowLength && (k == "frames" || k == "duration")) || (allowDown && k == "down");
+                               (allowLength && (k == "frames" || k == "duration")) || (allowDown && k == "down") ||
+                               (allowAt && k == "at");
             if (!known)
                 return fail("unknown field \"" + k + "\" for a " + act + " event");
         }
@@ -244,6 +329,21 @@ void ScriptedInput::Run(const Event& e, uint64_t frame, double gameTime)
         Input::Feed::SetMouseButton(0, true);
         later(Pending::MouseUp);
         break;
+    case Action::Mouse: Input::Feed::SetMouseButton(e.slot, e.down); break;
+    case Action::MouseTap:
+        Input::Feed::SetMouseButton(e.slot, true);
+        later(Pending::MouseUp);
+        break;
+    case Action::MouseMove: Input::Feed::AddMouseDelta(e.point); break;
+    case Action::Wheel: Input::Feed::AddMouseWheel(e.value); break;
+    case Action::ControllerAxis: InputBindings::SetControllerAxis(e.slot, e.value); break;
+    case Action::ControllerButton: InputBindings::SetControllerButton(e.slot, e.down); break;
+    case Action::Touch: Touches::Feed(e.slot, e.point, e.down); break;
+    case Action::Reachability: Application::ForceReachability(static_cast<NetworkReachability>(e.slot)); break;
+    case Action::FrameTime:
+        frameTime = e.value;
+        hasFrameTime = true;
+        break;
     }
 }
 
@@ -263,7 +363,7 @@ void ScriptedInput::Apply(uint64_t frame, double gameTime)
         switch (p.kind) {
         case Pending::ButtonUp: Input::Feed::SetButton(p.source->name, false); break;
         case Pending::KeyUp: Input::Feed::SetKey(p.source->key, false); break;
-        case Pending::MouseUp: Input::Feed::SetMouseButton(0, false); break;
+        case Pending::MouseUp: Input::Feed::SetMouseButton(p.source->slot, false); break;
         case Pending::AxisEnd:
             for (size_t a = 0; a < axes.size(); ++a)
                 if (axes[a].source == p.source) {

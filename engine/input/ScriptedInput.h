@@ -12,7 +12,16 @@
 //   {"frame": 30, "axis": "Vertical", "value": 1, "frames": 60},  back to 0 afterwards
 //   {"frame": 40, "key": "R", "down": true},       without "down": a tap
 //   {"frame": 50, "pointer": [640, 360]},          moves the pointer (pixels, bottom-left)
-//   {"frame": 51, "click": [640, 360]}             pointer there, button 0 down, up next frame
+//   {"frame": 51, "click": [640, 360]},            pointer there, button 0 down, up next frame
+//   {"frame": 52, "mouse": 1, "down": true},       pointer button 0 to 2; without "down": a tap
+//   {"frame": 53, "mouseMove": [4, -2]},           pointer motion this frame (pixels, up positive)
+//   {"frame": 54, "wheel": 1},                     wheel steps
+//   {"frame": 55, "controllerAxis": 2, "value": 0.5},   game controller axis (-1..1), held
+//   {"frame": 56, "controllerButton": 10, "down": true},
+//   {"frame": 57, "touch": 0, "at": [100, 200], "down": true},   finger 0 to 9
+//   {"frame": 1, "reachability": "online"},        what the game sees of the network from now on
+//                                                  ("online", "carrier" or "offline")
+//   {"frame": 1, "frameTime": 0.016}               the frame step (seconds, 0 or more) from this frame on
 // ]}
 // "frame" counts the frames the runner has started (the first is 1); "time" is the game
 // time at the start of the frame, in seconds. Events that fall due together run in file order.
@@ -37,6 +46,9 @@ public:
 
     // Feeds everything due by this frame and game time; call once before each frame.
     void Apply(uint64_t frame, double gameTime);
+    // The frame step the script sets ("frameTime", as a recording has), once it has set one.
+    bool HasFrameTime() const { return hasFrameTime; }
+    float FrameTime() const { return frameTime; }
 
     size_t EventCount() const { return events.size(); }
     // Every event has run and nothing is still held or timed.
@@ -54,7 +66,16 @@ private:
         Key,
         KeyTap,
         Pointer,
-        Click
+        Click,
+        Mouse,
+        MouseTap,
+        MouseMove,
+        Wheel,
+        ControllerAxis,
+        ControllerButton,
+        Touch,
+        FrameTime,
+        Reachability
     };
     struct Event
     {
@@ -67,6 +88,7 @@ private:
         bool down = true;
         float value = 0.0f;
         Vector2 point;
+        int slot = 0;            // pointer button, controller axis or button, finger
         bool hasLength = false;  // hold and axis: how long
         bool lengthByTime = false;
         uint64_t lengthFrames = 0;
@@ -104,4 +126,6 @@ private:
     std::vector<uint32_t> due;
     std::vector<Pending> pending;
     std::vector<HeldAxis> axes;
+    float frameTime = 0.0f;
+    bool hasFrameTime = false;
 };
