@@ -30,6 +30,11 @@ void CollectionObjectives::OnDisabled()
     ItemPickup::OnInteracted.Unsubscribe<&CollectionObjectives::OnInteracted>(this);
 }
 
+CollectionObjectives::~CollectionObjectives()
+{
+    ItemPickup::OnInteracted.Unsubscribe<&CollectionObjectives::OnInteracted>(this);
+}
+
 void CollectionObjectives::OnInteracted(const Item& interact)
 {
     if (interact.itemID == itemId)

@@ -18,6 +18,10 @@ public:
     std::string itemId;     // compared exactly, letter case included
     bool showCount = false;
 
+    // The class-wide event outlives every scene, and a world torn down runs no hooks: the
+    // listener leaves it here, whatever ended the objective.
+    ~CollectionObjectives() override;
+
     // The handler of every item pick.
     void OnInteracted(const Item& interact);
     void UpdateProgress() override;

@@ -30,6 +30,11 @@ void KillObjective::OnDisabled()
     CharacterAI::OnEnemyDestroyed.Unsubscribe<&KillObjective::OnEnemyDestroyed>(this);
 }
 
+KillObjective::~KillObjective()
+{
+    CharacterAI::OnEnemyDestroyed.Unsubscribe<&KillObjective::OnEnemyDestroyed>(this);
+}
+
 void KillObjective::SetUp()
 {
     QuestObjective::SetUp();

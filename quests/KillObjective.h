@@ -13,6 +13,10 @@ public:
     int currentAmount = 0;  // enemies destroyed while the objective was active
     bool showCount = false;
 
+    // The class-wide event outlives every scene, and a world torn down runs no hooks: the
+    // listener leaves it here, whatever ended the objective.
+    ~KillObjective() override;
+
     void SetUp() override;
     void UpdateProgress() override;
     void CheckProgress() override;

@@ -13,11 +13,11 @@ class LocationObjectives : public QuestObjective
 {
 public:
     Handle<GameObject> targetLocation;
-    Handle<GameObject> player;  // the object whose position is measured
+    Handle<GameObject> player;    // the object whose position is measured
     float locationRadius = 0.0f;  // units
     bool hasTime = false;
-    float time = 60.0f;   // seconds allowed when hasTime
-    float timer = 0.0f;   // seconds as the current objective
+    float time = 60.0f;  // seconds allowed when hasTime
+    float timer = 0.0f;  // seconds as the current objective
 
     // Whether the two points are within `locationRadius` of each other.
     bool Compare(Vector3 a, Vector3 b) const;

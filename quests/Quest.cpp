@@ -82,8 +82,9 @@ QuestObjective* Quest::ObjectiveAt(int index)
     }
     QuestObjective* objective = objectives[size_t(index)].Get();
     if (!objective)
-        Log::WarningOnce(this, "Quest on '%s': objective %d names no objective (missing or destroyed); the quest "
-                               "waits there",
+        Log::WarningOnce(this,
+                         "Quest on '%s': objective %d names no objective (missing or destroyed); the quest "
+                         "waits there",
                          Owner().Name().c_str(), index);
     return objective;
 }

@@ -31,10 +31,12 @@ QuestManager* QuestManager::Instance()
         _instance = m;
         return m;
     }
+    // A warning, as the mission controller has always reported it: demo scenes run a
+    // mission without quests.
     MissingQuestManagerReport& report = world->System<MissingQuestManagerReport>();
     if (!report.reported) {
         report.reported = true;
-        Log::Write(LogLevel::Error, NO_MANAGER);
+        Log::Write(LogLevel::Warning, NO_MANAGER);
     }
     return nullptr;
 }
@@ -68,8 +70,9 @@ Quest* QuestManager::SelectedQuest()
                          Owner().Name().c_str());
     Quest* q = index >= 0 && index < int(quest.size()) ? quest[size_t(index)].Get() : nullptr;
     if (!q)
-        Log::WarningOnce(this, "QuestManager on '%s': level %d has no quest among its %d quest entries; the mission "
-                               "runs without one",
+        Log::WarningOnce(this,
+                         "QuestManager on '%s': level %d has no quest among its %d quest entries; the mission "
+                         "runs without one",
                          Owner().Name().c_str(), index, int(quest.size()));
     return q;
 }

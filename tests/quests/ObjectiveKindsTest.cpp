@@ -63,8 +63,10 @@ TEST(ProgressLine, SurviveClockIsWholeMinutesAndSeconds)
         const char* line;
     };
     const Case cases[] = {
-        {75.4f, 100.0f, "Survive 01:15/01:40"}, {0.0f, 100.0f, "Survive 00:00/01:40"},
-        {59.99f, 60.0f, "Survive 00:59/01:00"}, {6000.0f, 7325.9f, "Survive 100:00/122:05"},
+        {75.4f, 100.0f, "Survive 01:15/01:40"},
+        {0.0f, 100.0f, "Survive 00:00/01:40"},
+        {59.99f, 60.0f, "Survive 00:59/01:00"},
+        {6000.0f, 7325.9f, "Survive 100:00/122:05"},
     };
     std::string out;
     for (const Case& c : cases) {
@@ -130,8 +132,9 @@ TEST_F(ObjectiveKinds, SurviveCompletesWhenItsTimeIsReachedAndLeavesTheHudLine)
     StartMission(3);
     ASSERT_TRUE(kill.isComplete);
     ASSERT_TRUE(survive.Owner().ActiveSelf());
-    // 0.25 s frames sum exactly: the 400th poll reaches 100.0.
-    world.Step(399);
+    // 0.25 s frames sum exactly: the poll that reaches 100.0 completes it, not the one before.
+    while (survive.timer < 99.75f)
+        world.Step(1);
     EXPECT_EQ(survive.timer, 99.75f);
     EXPECT_EQ(survive.description, "Survive 01:39/01:40");
     EXPECT_FALSE(survive.isComplete);
@@ -147,16 +150,15 @@ TEST_F(ObjectiveKinds, LocationIsReachedWithinItsTimeOrFailsTheMission)
     struct Case
     {
         const char* name;
-        int framesBeforeArrival;  // 0.25 s polls as the current objective before the player arrives
+        float arrival;  // the objective's timer when the player steps in; the next poll measures it
         bool gameoverFirst;
-        bool reached;
         int failures;
     };
     const Case cases[] = {
-        {"in time", 100, false, true, 0},
-        {"too late", 300, false, false, 1},
-        {"on the last poll", 239, false, true, 1},  // the 240th poll both reaches and times out
-        {"mission already over", 300, true, false, 0},
+        {"in time", 25.0f, false, 0},
+        {"too late", 75.0f, false, 1},           // still polled after the failure: the place still counts
+        {"on the last poll", 59.75f, false, 1},  // the poll at 60.0 both reaches and times out
+        {"mission already over", 75.0f, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,12 +192,14 @@ TEST_F(ObjectiveKinds, LocationIsReachedWithinItsTimeOrFailsTheMission)
         if (c.gameoverFirst)
             m.MissionFailed();
         const int before = failures;
-        level.Step(c.framesBeforeArrival);
-        if (!reach.isComplete) {
-            player.SetPosition({48.0f, 0.0f, 0.0f});
+        while (reach.timer < c.arrival)
             level.Step(1);
-        }
-        EXPECT_EQ(q.questInfo.questCompleted, c.reached && !c.gameoverFirst);
+        EXPECT_FALSE(reach.isComplete);
+        player.SetPosition({48.0f, 0.0f, 0.0f});
+        level.Step(1);
+        EXPECT_EQ(q.objectivesCompleted, 1) << "reaching the place advances the quest";
+        // The quest completes only while the mission is still on.
+        EXPECT_EQ(q.questInfo.questCompleted, c.failures == 0 && !c.gameoverFirst);
         EXPECT_EQ(failures - before, c.failures);
         EXPECT_EQ(reach.isFailed, c.failures > 0);
         EXPECT_EQ(reach.time, 60.0f);
@@ -214,8 +218,8 @@ TEST_F(ObjectiveKinds, LocationWithoutPlayerOrTargetWaitsAndSaysSoOnce)
     LogCapture log;
     StartMission(10);
     EXPECT_FALSE(noPlayer.isComplete);
-    EXPECT_EQ(log.CountAt(LogLevel::Warning), 1) << log.Dump();
-    EXPECT_TRUE(log.Mentions("no player to measure"));
+    EXPECT_EQ(log.Count("LocationObjectives on 'No player': no player to measure; the objective waits"), 1)
+        << log.Dump();
 
     noPlayer.player = &player;
     noPlayer.targetLocation = Handle<GameObject>();
