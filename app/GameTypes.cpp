@@ -21,6 +21,7 @@
 #include "hud/PopupTypes.h"
 #include "interaction/InteractionTypes.h"
 #include "menus/MenuTypes.h"
+#include "quests/QuestTypes.h"
 #include "services/Analytics.h"
 #include "weapons/ArenaTypes.h"
 #include "weapons/WeaponTypes.h"
@@ -47,6 +48,7 @@ void RegisterGameTypes()
     RegisterInteractionTypes();
     RegisterWeaponTypes();
     RegisterAITypes();
+    RegisterQuestTypes();
     RegisterMenuTypes();
     RegisterArenaTypes();
     RegisterSampleTypes();
