@@ -119,6 +119,8 @@ void LevelCanvas::FindClockImage()
         return;
     if (Image* image = text->Owner().FindInChildren<Image>(true))
         clockImage = image;
+    if (GameObject* parent = text->Owner().Parent())
+        timerBox = parent->GetComponent<Image>();
 }
 
 void LevelCanvas::FindTimerTween()
@@ -150,6 +152,9 @@ void LevelCanvas::SetTimeToText(float time, bool enable)
     }
     if (Image* clock = clockImage.Get())
         clock->SetEnabled(enable);
+    // The box behind the countdown goes with it.
+    if (Image* box = timerBox.Get())
+        box->SetEnabled(enable);
 }
 
 void LevelCanvas::ShowReward(int levelReward, int healthReward, int timeReward)

@@ -50,6 +50,7 @@ private:
     void FindTimerTween();
 
     Handle<UiTween> timerTween;     // on the countdown text or below it
+    Handle<Image> timerBox;         // the backing on the countdown text's parent, if any
     long shownSeconds = -1;         // what the countdown text shows now, in whole seconds
     const Text* shownOn = nullptr;  // the text it was written on; compared, never read
 };
