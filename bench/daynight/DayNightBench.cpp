@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "SceneBench.h"
 #include "SteadyFrames.h"
 #include "app/GameTypes.h"
 #include "effects/DayNightCycle.h"
@@ -13,21 +14,22 @@ namespace
 {
 constexpr int FRAMES = 600;
 
+// The demo after a whole day: the lamps have been on once, so the render lists have room for them.
+bool LoadDayPlayed(benchmark::State& state, HeadlessWorld& world)
+{
+    if (!LoadBenchScene(state, world, "DayNightDemo"))
+        return false;
+    world.Step(3600);
+    return true;
+}
+
 // A day a minute: 24 clock minutes a frame, so the text changes every frame and the probe
 // and the street lamps are refreshed every 42 frames; 600 frames pass dusk and midnight.
 void BM_DayNightFrames(benchmark::State& state)
 {
-    RegisterGameTypes();
-    Log::SetMinLevel(LogLevel::Error);
     HeadlessWorld world;
-    Assets::SetRoot(STREETPAINT_BENCH_ASSETS);
-    PrepareWorld(world);
-    if (!world.LoadScene("DayNightDemo").loaded) {
-        state.SkipWithError("DayNightDemo did not load");
+    if (!LoadDayPlayed(state, world))
         return;
-    }
-    // A whole day first: the lamps have been on once, so the render lists have room for them.
-    world.Step(3600);
     MeasureSteadyFrames(state, FRAMES, [&] { world.Step(1); });
 }
 BENCHMARK(BM_DayNightFrames)->Unit(benchmark::kMillisecond);
@@ -35,17 +37,9 @@ BENCHMARK(BM_DayNightFrames)->Unit(benchmark::kMillisecond);
 // The cycle alone, its clock step called directly: what it adds to a frame.
 void BM_ChangeTime(benchmark::State& state)
 {
-    RegisterGameTypes();
-    Log::SetMinLevel(LogLevel::Error);
     HeadlessWorld world;
-    Assets::SetRoot(STREETPAINT_BENCH_ASSETS);
-    PrepareWorld(world);
-    if (!world.LoadScene("DayNightDemo").loaded) {
-        state.SkipWithError("DayNightDemo did not load");
+    if (!LoadDayPlayed(state, world))
         return;
-    }
-    // A whole day first: the lamps have been on once, so the render lists have room for them.
-    world.Step(3600);
     DayNightCycle* cycle = world.FindFirst<DayNightCycle>();
     MeasureSteadyFrames(state, FRAMES, [&] { cycle->ChangeTime(); });
 }

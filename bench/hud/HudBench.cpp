@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "SceneBench.h"
 #include "SteadyFrames.h"
 #include "app/GameTypes.h"
 #include "characters/Actor.h"
@@ -22,14 +23,9 @@ constexpr int FRAMES = 600;
 // enemies lose health, a kill and a hit now and then, the crosshair flips between teams.
 void BM_HudFrames(benchmark::State& state)
 {
-    RegisterGameTypes();
-    Log::SetMinLevel(LogLevel::Error);
     HeadlessWorld world;
-    PrepareWorld(world);
-    if (!world.LoadScene("HudDemo").loaded) {
-        state.SkipWithError("HudDemo did not load");
+    if (!LoadBenchScene(state, world, "HudDemo"))
         return;
-    }
     world.Step(2);
     PlayerCanvas* hud = PlayerCanvas::Canvas();
     GameObject* player = world.FindObject("Player");

@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "SceneBench.h"
 #include "SteadyFrames.h"
 #include "app/GameTypes.h"
 #include "core/GameManager.h"
@@ -17,14 +18,9 @@ constexpr int FRAMES = 600;
 
 void BM_MissionCountdownFrames(benchmark::State& state)
 {
-    RegisterGameTypes();
-    Log::SetMinLevel(LogLevel::Error);
     HeadlessWorld world;
-    PrepareWorld(world);
-    if (!world.LoadScene("MissionDemo").loaded) {
-        state.SkipWithError("MissionDemo did not load");
+    if (!LoadBenchScene(state, world, "MissionDemo"))
         return;
-    }
     world.Step(120);  // past the intro: the countdown and its HUD are up
     GameManager* mission = GameManager::Instance();
     if (!mission || !LevelCanvas::Canvas() || !mission->onTimer) {
@@ -48,14 +44,9 @@ BENCHMARK(BM_MissionCountdownFrames)->Unit(benchmark::kMillisecond);
 // The intro's frames and those of a match without a countdown: "No TIme" every frame.
 void BM_MissionUntimedFrames(benchmark::State& state)
 {
-    RegisterGameTypes();
-    Log::SetMinLevel(LogLevel::Error);
     HeadlessWorld world;
-    PrepareWorld(world);
-    if (!world.LoadScene("MissionDemo").loaded) {
-        state.SkipWithError("MissionDemo did not load");
+    if (!LoadBenchScene(state, world, "MissionDemo"))
         return;
-    }
     world.Step(120);
     GameManager* mission = GameManager::Instance();
     if (!mission) {

@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "SceneBench.h"
 #include "SteadyFrames.h"
 #include "ai/CharacterAI.h"
 #include "app/GameTypes.h"
@@ -24,13 +25,8 @@ constexpr int FRAMES = 600;
 
 QuestSystem::Quest* LoadDemo(HeadlessWorld& world, benchmark::State& state)
 {
-    RegisterGameTypes();
-    Log::SetMinLevel(LogLevel::Error);
-    PrepareWorld(world);
-    if (!world.LoadScene("QuestDemo").loaded) {
-        state.SkipWithError("QuestDemo did not load");
+    if (!LoadBenchScene(state, world, "QuestDemo"))
         return nullptr;
-    }
     world.Step(60);
     QuestSystem::Quest* quest = world.FindFirst<QuestSystem::Quest>();
     if (!quest || !quest->startQuest) {

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "SceneBench.h"
 #include "SteadyFrames.h"
 #include "app/GameTypes.h"
 #include "core/DataHandler.h"
@@ -22,16 +23,10 @@ constexpr int FRAMES = 600;
 
 void BM_ArenaPlayerFiring(benchmark::State& state)
 {
-    RegisterGameTypes();
     Audio::ForceSilent(true);
-    Assets::SetRoot(STREETPAINT_BENCH_ASSETS);
-    Log::SetMinLevel(LogLevel::Error);
     HeadlessWorld world;
-    PrepareWorld(world);
-    if (!world.LoadScene("Arena").loaded) {
-        state.SkipWithError("Arena did not load");
+    if (!LoadBenchScene(state, world, "Arena"))
         return;
-    }
     world.Step(2);
     // Hits on characters (health, damage numbers, their AI) are measured by their own
     // benchmarks: the gangster ahead steps out of the line and the shots meet the back wall.
