@@ -154,6 +154,18 @@ void InputRecorder::EmitEdges(uint64_t frame, const Input::Sources::EdgeState& s
     }
 }
 
+bool InputRecorder::Moved(Named& was, const char* name, float v)
+{
+    if (std::strcmp(was.name, name) != 0) {
+        std::snprintf(was.name, sizeof(was.name), "%s", name);
+        was.value = 0.0f;
+    }
+    if (!name[0] || v == was.value)
+        return false;
+    was.value = v;
+    return true;
+}
+
 void InputRecorder::Capture(uint64_t frame, float dt)
 {
     if (!file)
@@ -205,13 +217,7 @@ void InputRecorder::Capture(uint64_t frame, float dt)
         float v = 0.0f;
         if (!AxisFed(i, v))
             v = 0.0f;
-        Named& was = axes[i];
-        if (std::strcmp(was.name, name) != 0) {
-            std::snprintf(was.name, sizeof(was.name), "%s", name);
-            was.value = 0.0f;
-        }
-        if (name[0] && v != was.value) {
-            was.value = v;
+        if (Moved(axes[i], name, v)) {
             Begin(frame);
             Raw(", \"axis\": ");
             Name(name);
@@ -223,13 +229,7 @@ void InputRecorder::Capture(uint64_t frame, float dt)
     for (int i = 0; i < MAX_NAMES; ++i) {
         const char* name = ButtonName(i);
         const float v = ButtonFed(i) ? 1.0f : 0.0f;
-        Named& was = buttons[i];
-        if (std::strcmp(was.name, name) != 0) {
-            std::snprintf(was.name, sizeof(was.name), "%s", name);
-            was.value = 0.0f;
-        }
-        if (name[0] && v != was.value) {
-            was.value = v;
+        if (Moved(buttons[i], name, v)) {
             Begin(frame);
             Raw(v != 0.0f ? ", \"press\": " : ", \"release\": ");
             Name(name);

@@ -39,6 +39,9 @@ private:
         char name[24] = {};
         float value = 0.0f;  // axis value; buttons: 1 while fed
     };
+    // Takes the slot's new value; true when it differs from the one last written. A slot
+    // that now names another input starts again from 0.
+    static bool Moved(Named& was, const char* name, float v);
     struct FingerState
     {
         Vector2 at;
