@@ -195,9 +195,13 @@ void PlayerCanvas::RefreshEnemyHealth()
     if (!manager)
         return;
     if (manager->enemyCharacters.empty()) {
-        // Not collected yet (or no enemies): ask again, and keep the bar as it is this frame.
+        // Not collected yet: ask once (the mission controller collects them itself when the
+        // match starts), so a scene without enemies is not searched every frame.
+        if (askedForCharacters)
+            return;
+        askedForCharacters = true;
         manager->GetAllCharacters();
-        return;
+        return;  // the bar stays as it is this frame
     }
     float starting = 0.0f;
     float current = 0.0f;

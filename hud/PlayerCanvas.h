@@ -87,6 +87,7 @@ private:
     void RefreshAmmo();
     void RefreshHealth();
     void RefreshEnemyHealth();
+    bool askedForCharacters = false;  // the mission controller's lists were collected once
     void RefreshKills();
     void ShowInstruction(std::string_view msg, bool withPicture, Texture* sprite);
 
